@@ -73,7 +73,7 @@ void SetVariable(ServiceBlock* b) {
     const HostArray* a = reinterpret_cast<const HostArray*>(in);
     if (IsArrayType(v.rec.type) && v.rec.value.array.data != a->data) {
       // What the new data still holds of the old (elements moved over) is not freed.
-      std::vector<BlockHandle> keep{a->data};
+      std::vector<BlockHandle> keep{BlockHandle(a->data)};
       CollectElementHandles(a->type, a->count, a->data, keep);
       FreeArrayData(v.rec.type, v.rec.value.array.count, v.rec.value.array.data, &keep);
     } else if (!IsArrayType(v.rec.type)) {

@@ -425,7 +425,7 @@ void CollectElementHandles(uint8_t type, int32_t count, BlockHandle data,
     if (type == kTypeTextArray) {
       TextValue tv;
       memcpy(&tv, p + 6 * i, 6);
-      out.push_back(tv.handle);
+      out.push_back(BlockHandle(tv.handle));
     } else if (type == kTypePictureArray) {
       BlockHandle b;
       memcpy(&b, p + 4 * i, 4);
@@ -433,7 +433,7 @@ void CollectElementHandles(uint8_t type, int32_t count, BlockHandle data,
     } else if (type == kTypeArray2D) {
       HostArray row;
       memcpy(&row, p + 12 * i, 12);
-      out.push_back(row.data);
+      out.push_back(BlockHandle(row.data));
       CollectElementHandles(row.type, row.count, row.data, out);
       p = static_cast<const uint8_t*>(BlockData(data));
     }

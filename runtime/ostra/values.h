@@ -51,8 +51,11 @@ std::string DefaultText(const Value& v);
 // A host variable. `rec` holds its type and value in the layout plug-ins read and write; texts,
 // pictures and array data are blocks the variable owns.
 struct Variable {
-  std::string name;
+  // The record starts 6 bytes into an 8-aligned block, so its value at +2 is 8-aligned and a
+  // plug-in that takes a longint or real parameter in place reads an aligned cell.
+  alignas(8) uint8_t pad[6];
   VariableRecord rec;
+  std::string name;
   bool declared = false;  // a declared type stays fixed
   Variable() { rec = VariableRecord{}; rec.type = kTypeUndefined; }
   ~Variable();

@@ -84,6 +84,8 @@ TEST(Contract, InOutParametersWriteTheVariablesThemselves) {
   ASSERT_EQ(host.Run("a := 1\nb := 2\nTestProbe.Swap(a; b)"), "");
   EXPECT_EQ(host.GetLongint("a"), 2);
   EXPECT_EQ(host.GetLongint("b"), 1);
+  // The plug-in reads an aligned longint cell.
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(&host.Record("a")->value) % 8, 0u);
   ASSERT_EQ(host.Run("t := \"left\"\nTestProbe.Append(t; \"-right\")"), "");
   EXPECT_EQ(host.GetText("t"), "left-right");
   ASSERT_EQ(host.Run("var s: string\ns := \"shout\"\nTestProbe.Upper(s)"), "");

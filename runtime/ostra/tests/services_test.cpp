@@ -67,7 +67,8 @@ TEST(Services, SetVariableMakesAndConvertsVariables) {
   host.Service(kServiceSetVariable, &b);
   EXPECT_EQ(b.error, 0);
   EXPECT_EQ(host.GetText("t"), "copied");
-  EXPECT_NE(host.Record("t")->value.text.handle, t.handle);
+  BlockHandle mine = t.handle, hosts = host.Record("t")->value.text.handle;
+  EXPECT_NE(hosts, mine);
   FreeRelocatableBlock(t.handle);
   EXPECT_EQ(host.GetText("t"), "copied");
 }
@@ -115,7 +116,8 @@ TEST(Services, ProcessesKeepTheirOwnVariables) {
   b.pointer = &r;
   host.Service(125, &b);
   EXPECT_EQ(r.type, kTypeLongint);
-  EXPECT_EQ(r.value.longint, 11);
+  int32_t shared = r.value.longint;
+  EXPECT_EQ(shared, 11);
 }
 
 TEST(Services, HostCodeThroughServices) {
@@ -146,7 +148,8 @@ TEST(Services, EvaluateIntoAPresetRecord) {
   host.Service(kServiceEvaluate, &b);
   EXPECT_EQ(b.error, 0);
   EXPECT_EQ(r.type, kTypeReal);
-  EXPECT_EQ(r.value.real, 5.0);
+  double real = r.value.real;
+  EXPECT_EQ(real, 5.0);
   FreeRelocatableBlock(code);
 }
 

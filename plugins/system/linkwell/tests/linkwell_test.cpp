@@ -49,7 +49,8 @@ TEST(Linkwell, RawSelectors) {
   cell.address = &text;
   ASSERT_TRUE(host.Call("Linkwell", 21, {}, &cell));
   EXPECT_EQ(testkit::TextBytes(text), "Debug logging disabled!");
-  EXPECT_NE(text.handle, old);
+  BlockHandle now = text.handle;
+  EXPECT_NE(now, old);
   EXPECT_TRUE(IsValidBlock(old));
   FreeRelocatableBlock(old);
   FreeRelocatableBlock(text.handle);
