@@ -81,7 +81,8 @@ std::string ConvertValue(const Value& v, uint8_t type, Value& out);
 int32_t ArrayElementSize(uint8_t type, int32_t width);
 int32_t ArrayDataSize(uint8_t type, int32_t count, int32_t width);
 // A new data block of count + 1 empty elements (text elements get empty blocks); 0 when memory
-// is short. Two-dimensional arrays get rows of `rowType` with `rowCount` elements each.
+// is short. Two-dimensional arrays get rows of `rowType` with `rowCount` elements each (string
+// rows of `width`).
 BlockHandle NewArrayData(uint8_t type, int32_t count, int32_t width, uint8_t rowType = 0,
                          int32_t rowCount = 0);
 // Frees the data block and every element it owns. `keep` lists handles not to free.

@@ -129,6 +129,9 @@ at[2] := "two"
 as[1] := "abc"
 ad[2] := date(2; 2; 2002)
 m[2][3] := 23
+array gs: string(3)[1, 2]
+resize(gs; 2)
+gs[2][2] := "xyz"
 resize(at; 3)
 at[3] := "three"
 )";
@@ -149,6 +152,8 @@ at[3] := "three"
   EXPECT_EQ(host.GetDateArray("ad")[1].year, 2002);
   EXPECT_EQ(host.Eval("m[2][3]"), "23");
   EXPECT_EQ(host.Eval("size(m[1])"), "3");
+  EXPECT_EQ(host.Eval("gs[2][2]"), "xyz");  // rows added later keep the declared width
+  EXPECT_EQ(host.Run("gs[1][1] := \"long\""), "test:1: this string array holds at most 3 characters");
   // Element layouts the plug-ins read: a Boolean array of 9 holds 3 bytes, element 9 is bit
   // value 2 of byte 1; a string array of width 4 starts with its width.
   HostArray* ab = host.Array("ab");

@@ -68,7 +68,7 @@ TEST(Program, ListsCommands) {
   EXPECT_EQ(o.output,
             "Linkwell\n  1 Version() -> string\n  2 Reserved2() -> longint\n"
             "  10 Reserved10() -> longint\n  21 DebugText() -> text\n");
-  o = run("--commands --plugin TestProbe");
+  o = run("--commands TestProbe");
   EXPECT_NE(o.output.find("  3 Swap(longint& a; longint& b)\n"), std::string::npos);
   EXPECT_NE(o.output.find("  area 30 Box\n"), std::string::npos);
 }
