@@ -1232,6 +1232,7 @@ Value Interpreter::callCommand(Plugin& p, const CommandDecl* c, const Expr& e, F
   }
   BlockHandle presetText = text.handle;
   int32_t selector = c ? c->selector : e.selector;
+  host_.pendingError.clear();  // what a raw call outside host code left is not ours
   host_.CallPlugin(p, selector, params.data(), &cell);
   if (!host_.pendingError.empty()) {
     std::string err = host_.pendingError;

@@ -17,6 +17,8 @@ namespace ostra {
 
 namespace {
 
+constexpr int16_t kServiceGetInterprocessVariable = 125;
+constexpr int16_t kServiceConvertDoubleReal = 154;
 constexpr int16_t kHostBadRequest = -50;
 constexpr int16_t kHostCodeFailed = 1;
 constexpr int32_t kHostVersion = 0x0660;
@@ -277,9 +279,9 @@ std::map<int16_t, HostService>& table() {
       {kServiceFormatValue, FormatValue},
       {kServiceGetHostEnvironment, GetHostEnvironment},
       {kServiceCurrentProcessNumber, CurrentProcessNumber},
-      {125, GetInterprocessVariable},
+      {kServiceGetInterprocessVariable, GetInterprocessVariable},
       {kServiceGetHostProperty, GetHostProperty},
-      {154, ConvertDoubleReal},
+      {kServiceConvertDoubleReal, ConvertDoubleReal},
       {kServiceGetGlobalsTable, GetGlobalsTable},
       {kServiceGetNativeWindow, GetNativeWindow},
   };

@@ -499,7 +499,7 @@ std::string ResizeArray(HostArray* a, int32_t count) {
     // New rows are like row 0.
     HostArray* row0 = static_cast<HostArray*>(BlockData(a->data));
     rowType = row0->type;
-    rowCount = std::max(row0->count, 0);
+    rowCount = std::max(int32_t(row0->count), 0);
     if (rowType == kTypeStringArray && StringArrayWidth(row0) >= 2) rowWidth = StringArrayWidth(row0);
   }
   // Elements that go away give up what they own first.
@@ -518,7 +518,7 @@ std::string ResizeArray(HostArray* a, int32_t count) {
   LayerError e = ResizeRelocatableBlock(a->data, ArrayDataSize(a->type, count, width));
   if (e != kNoErr) {
     // The block keeps its old size; the elements freed above are cleared so nothing dangles.
-    a->count = std::min(a->count, count);
+    a->count = std::min(int32_t(a->count), count);
     return "out of memory";
   }
   if (a->type == kTypeBooleanArray && count < old) {

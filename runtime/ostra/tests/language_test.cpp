@@ -100,6 +100,7 @@ print(size(squares) & " " & squares[4] & " " & x & " " & y)
 
 TEST(Language, DeclarationsAndArraysOfEveryKind) {
   TestHost host;
+  SetMoveBlocksOnResize(true);  // a pointer kept across a resize shows up
   std::string code = R"(var n: longint
 var r: real
 var k: integer
@@ -170,6 +171,7 @@ at[3] := "three"
   // An array takes a number as its current element.
   ASSERT_EQ(host.Run("at := 2"), "");
   EXPECT_EQ(host.Array("at")->current, 2);
+  SetMoveBlocksOnResize(false);
 }
 
 TEST(Language, TestKitValuesReadBackInHostCode) {
