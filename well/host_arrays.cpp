@@ -5,6 +5,7 @@
 
 #include "host/mantlet/memory.h"
 #include "well/host_entry.h"
+#include "well/text_values.h"
 
 namespace well {
 
@@ -148,6 +149,33 @@ LayerError ResizeHostArray(HostArray* array, int32_t n) {
   array->count = n;
   array->current = 0;
   return kNoErr;
+}
+
+void PascalFromArrayElement(const HostArray* array, int32_t i, uint8_t* out) {
+  if (i < 0) return;
+  int32_t size = GetRelocatableBlockSize(array->data);
+  if (array->type == kTypeTextArray) {
+    if (int64_t(i) * 6 + 6 > size) return;
+    TextValue t;
+    std::memcpy(&t, static_cast<const uint8_t*>(BlockData(array->data)) + i * 6, sizeof t);
+    PascalFromTextValue(&t, out);
+  } else if (array->type == kTypeStringArray) {
+    int32_t width = stringWidth(array->data);
+    if (width < 1 || 2 + int64_t(i) * width + width > size) return;
+    BlockLock lock(array->data);
+    const uint8_t* slot = lock.bytes() + 2 + i * width;
+    int n = slot[0] < width ? slot[0] : width - 1;  // a length byte never reads past its slot
+    std::memcpy(out + 1, slot + 1, size_t(n));
+    out[0] = uint8_t(n);
+  }
+}
+
+void PascalFromNamedArrayElement(const uint8_t* name, int32_t i, uint8_t* out) {
+  VariableRecord v;
+  if (GetHostVariableByName(name, &v) != kHostNoError) return;
+  const HostArray* array = ArrayOfVariable(&v);
+  if (!isArrayType(v.type) || array->count < 1 || i > array->count) return;
+  PascalFromArrayElement(array, i, out);
 }
 
 }  // namespace well

@@ -37,4 +37,11 @@ void ClearHostArray(HostArray* array);
 // 14..19, 21, 22 or a negative n.
 LayerError ResizeHostArray(HostArray* array, int32_t n);
 
+// Element i of a text array (its first 255 characters) or a string array (with its length byte)
+// as a PascalString. The named form looks the array up (host service 19) and does nothing when
+// there is none, it is empty or i is above its count; the record form reads an array parameter.
+// Both read only what the data block holds, and leave out unchanged for other array types.
+void PascalFromNamedArrayElement(const uint8_t* name, int32_t i, uint8_t* out);
+void PascalFromArrayElement(const HostArray* array, int32_t i, uint8_t* out);
+
 }  // namespace well

@@ -32,6 +32,7 @@ enum : int16_t {
   kHostGetHostProperty = 153,
   kHostGetGlobalsTable = 159,
   kHostGetNativeWindow = 161,
+  kHostGetInterfaceCode = 164,
 };
 
 // The error a call answers when no entry has been given (the plug-in was not started).

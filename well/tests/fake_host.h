@@ -31,6 +31,9 @@ struct Host {
   int16_t formatError = 0;        // answer of service 47
   int16_t failService = 0;        // this service answers failError
   int16_t failError = 0;
+  uint32_t environmentFlags = 0;  // service 56, +272
+  void* globals = nullptr;        // service 159, +266
+  int16_t interfaceCode = 0;      // service 164, +272
 
   static Host*& current() {
     static Host* h = nullptr;
@@ -111,6 +114,15 @@ struct Host {
           b->integer = realSize;
         else
           b->error = kHostUnknownKey;
+        break;
+      case well::kHostGetHostEnvironment:
+        b->value1 = int32_t(environmentFlags);
+        break;
+      case well::kHostGetGlobalsTable:
+        b->pointer = globals;
+        break;
+      case well::kHostGetInterfaceCode:
+        b->value1 = interfaceCode;
         break;
       case well::kHostCountTables:
         b->value1 = int32_t(tables.size());

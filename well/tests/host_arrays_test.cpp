@@ -176,4 +176,43 @@ TEST(HostNotStarted, ServicesAnswerAnError) {
   EXPECT_EQ(v.type, kTypeUndefined);
 }
 
+TEST_F(HostArrays, ElementsAsPascalStrings) {
+  HostArray texts = textArray(2);
+  TextValue t{300, AllocRelocatableBlock(300)};
+  std::memset(BlockData(t.handle), 'q', 300);
+  FreeRelocatableBlock(reinterpret_cast<TextValue*>(static_cast<uint8_t*>(BlockData(texts.data)) + 12)->handle);
+  std::memcpy(static_cast<uint8_t*>(BlockData(texts.data)) + 12, &t, 6);  // element 2
+  VariableRecord v{};
+  v.type = kTypeTextArray;
+  v.value.array = {texts.count, texts.data, 0};
+  host.variables["aTexts"] = v;
+
+  BlockHandle strings = NewHostArrayData(kTypeStringArray, 3, 8);
+  uint8_t* slots = static_cast<uint8_t*>(BlockData(strings)) + 2;
+  std::memcpy(slots + 8 * 1, "\x03" "abc", 4);
+  std::memcpy(slots + 8 * 2, "\xFF" "toolong", 8);  // a length byte past its slot
+  HostArray strs{kTypeStringArray, 0, 3, strings, 0};
+
+  uint8_t out[256];
+  PascalFromNamedArrayElement(P("aTexts"), 2, out);
+  EXPECT_EQ(fake::Str(out), std::string(255, 'q'));
+  out[0] = 9;
+  PascalFromNamedArrayElement(P("aTexts"), 3, out);  // above the count: nothing
+  EXPECT_EQ(out[0], 9);
+  PascalFromNamedArrayElement(P("missing"), 1, out);
+  EXPECT_EQ(out[0], 9);
+  PascalFromArrayElement(&strs, 1, out);
+  EXPECT_EQ(fake::Str(out), "abc");
+  PascalFromArrayElement(&strs, 2, out);
+  EXPECT_EQ(fake::Str(out), "toolong");
+  out[0] = 9;
+  PascalFromArrayElement(&strs, 4, out);  // beyond the block: nothing read
+  EXPECT_EQ(out[0], 9);
+  HostArray longs{kTypeLongintArray, 0, 1, NewHostArrayData(kTypeLongintArray, 1, 0), 0};
+  PascalFromArrayElement(&longs, 1, out);
+  EXPECT_EQ(out[0], 9);
+  FreeRelocatableBlock(longs.data);
+  FreeRelocatableBlock(strings);
+}
+
 }  // namespace
