@@ -69,8 +69,8 @@ TEST_F(HostArrays, BooleanBitsAndStringWidth) {
 TEST_F(HostArrays, ClearFreesElementsAndKeepsElementZero) {
   HostArray a = textArray(4);
   ClearHostArray(&a);
-  EXPECT_EQ(a.count, 0);
-  EXPECT_EQ(a.current, 0);
+  EXPECT_EQ(+a.count, 0);
+  EXPECT_EQ(+a.current, 0);
   EXPECT_EQ(GetRelocatableBlockSize(a.data), 6);
   const uint8_t zero[6] = {};
   EXPECT_EQ(std::memcmp(BlockData(a.data), zero, 6), 0);
@@ -80,7 +80,7 @@ TEST_F(HostArrays, ClearFreesElementsAndKeepsElementZero) {
   HostArray empty{kTypeIntegerArray, 0, 0, NewHostArrayData(kTypeIntegerArray, 0, 0), 7};
   static_cast<int16_t*>(BlockData(empty.data))[0] = 99;
   ClearHostArray(&empty);
-  EXPECT_EQ(empty.current, 7);
+  EXPECT_EQ(+empty.current, 7);
   EXPECT_EQ(static_cast<int16_t*>(BlockData(empty.data))[0], 99);
   FreeRelocatableBlock(empty.data);
 }
@@ -89,7 +89,7 @@ TEST_F(HostArrays, ClearToleratesCountBeyondBlock) {
   HostArray a = textArray(2);
   a.count = 1000;  // a record that claims more than its block holds
   ClearHostArray(&a);
-  EXPECT_EQ(a.count, 0);
+  EXPECT_EQ(+a.count, 0);
   FreeRelocatableBlock(a.data);
   EXPECT_EQ(LiveBlockCount(), liveBefore);
 }
@@ -108,8 +108,8 @@ TEST_F(HostArrays, ClearTwoDimensionalFreesRows) {
 TEST_F(HostArrays, ResizeKeepsStringWidth) {
   HostArray a{kTypeStringArray, 0, 3, NewHostArrayData(kTypeStringArray, 3, 32), 2};
   ASSERT_EQ(ResizeHostArray(&a, 10), kNoErr);
-  EXPECT_EQ(a.count, 10);
-  EXPECT_EQ(a.current, 0);
+  EXPECT_EQ(+a.count, 10);
+  EXPECT_EQ(+a.current, 0);
   ASSERT_EQ(GetRelocatableBlockSize(a.data), 354);
   int16_t width;
   std::memcpy(&width, BlockData(a.data), 2);
@@ -123,7 +123,7 @@ TEST_F(HostArrays, ResizeFailures) {
   SetMemoryFailureAfter(1);  // the old block shrinks in place; the new block fails
   EXPECT_EQ(ResizeHostArray(&a, 5), kErrMemory);
   SetMemoryFailureAfter(0);
-  EXPECT_EQ(a.count, 0);  // cleared, with its one element
+  EXPECT_EQ(+a.count, 0);  // cleared, with its one element
   EXPECT_TRUE(IsValidBlock(a.data));
   HostArray notArray{kTypeText, 0, 1, 0, 0};
   EXPECT_EQ(ResizeHostArray(&notArray, 5), kErrParam);
@@ -150,7 +150,7 @@ TEST_F(HostArrays, VariablesByName) {
   EXPECT_EQ(count, 7);
   VariableRecord v;
   EXPECT_EQ(GetHostVariableByName(P("vCount"), &v), 0);
-  EXPECT_EQ(v.value.longint, 5);
+  EXPECT_EQ(+v.value.longint, 5);
 
   int before = int(host.calls.size());
   EXPECT_EQ(SetHostArrayByName(P("aNew"), 20, 3, 0), -1);
@@ -164,9 +164,9 @@ TEST_F(HostArrays, VariablesByName) {
   EXPECT_EQ(fake::Str(set->block.name), "aNew");
   const VariableRecord& stored = host.variables["aNew"];
   EXPECT_EQ(stored.type, kTypeIntegerArray);
-  EXPECT_EQ(stored.value.array.count, 3);
-  EXPECT_EQ(stored.value.array.data, data);
-  EXPECT_EQ(stored.value.array.current, 0);
+  EXPECT_EQ(+stored.value.array.count, 3);
+  EXPECT_EQ(+stored.value.array.data, data);
+  EXPECT_EQ(+stored.value.array.current, 0);
 }
 
 TEST(HostNotStarted, ServicesAnswerAnError) {

@@ -145,7 +145,7 @@ TEST_F(ValueText, SetFieldsFromText) {
 
   TextValue memo = text("a memo");
   SetHostFieldFromText(1, 2, &memo);
-  EXPECT_EQ(host.last(kHostSetFieldValue)->block.textHandle, memo.handle);
+  EXPECT_EQ(host.last(kHostSetFieldValue)->block.textHandle, +memo.handle);
   EXPECT_EQ(host.last(kHostSetFieldValue)->text, "a memo");
   FreeRelocatableBlock(memo.handle);
 }
@@ -165,7 +165,7 @@ TEST_F(ValueText, NullTextStoresEmptyValues) {
     if (field == 2) {
       EXPECT_EQ(b.textLength, 0);
       EXPECT_NE(b.textHandle, 0u);  // an empty text of its own
-      EXPECT_NE(b.textHandle, t.handle);
+      EXPECT_NE(b.textHandle, +t.handle);
       EXPECT_EQ(call->text, "");
     }
     EXPECT_EQ(t.length, 5);  // the caller's text stays
