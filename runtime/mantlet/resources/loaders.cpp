@@ -29,6 +29,8 @@ BlockHandle LoadStringResource(int16_t id) { return LoadedResource(FourCC("STR "
 
 BlockHandle LoadTextResource(int16_t id) { return LoadedResource(FourCC("TEXT"), id); }
 
+BlockHandle LoadPictureResource(int16_t id) { return LoadedResource(FourCC("PICT"), id); }
+
 void GetStringFromList(uint8_t* out, int16_t list, int16_t index) {
   out[0] = 0;
   BlockHandle h = LoadedResource(FourCC("STR#"), list);

@@ -64,6 +64,7 @@ TEST_F(ResourceTest, RoundTripKeepsEveryResourceNameAndAttribute) {
   // Names are found without regard to case.
   BlockHandle byName = FindResourceByNameCurrentFile(kStr, PStr("GREETING"));
   EXPECT_EQ(byName, FindResourceByIdCurrentFile(kStr, -5));
+  EXPECT_EQ(FindResourceByNameCurrentFile(kStr, PStr("Greetings")), 0u);
   EXPECT_EQ(FindResourceByIndexCurrentFile(kList, 2), FindResourceByIdCurrentFile(kList, 129));
 }
 
@@ -274,6 +275,13 @@ TEST_F(ResourceTest, NumbersStayUniqueWithinAFile) {
   EXPECT_EQ(DataOf(kStr, 129), "b");
   SetResourceIdAndName(FindResourceByIdCurrentFile(kStr, 129), 129, PStr("Named"));
   EXPECT_EQ(LastResourceError(), kNoErr);  // the same number is no clash
+}
+
+TEST_F(ResourceTest, NamesCompareWithoutCaseButWithAccents) {
+  NewFile("n.rsrc");
+  Add(kText, 1, "x", "Gr\x9f\xa7" "e");  // u with diaeresis, sharp s
+  EXPECT_NE(FindResourceByNameCurrentFile(kText, PStr("GR\x86\xa7" "E")), 0u);  // U with diaeresis
+  EXPECT_EQ(FindResourceByNameCurrentFile(kText, PStr("Gru\xa7" "e")), 0u);
 }
 
 TEST_F(ResourceTest, WithoutAutomaticLoadingHandlesAreEmptyUntilLoaded) {
