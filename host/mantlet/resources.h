@@ -37,7 +37,8 @@ enum : int16_t {
   kErrResTooLarge = -197,      // the file would outgrow the format (24-bit data, 16-bit map offsets)
 };
 
-// Resource attributes (one byte per resource).
+// Resource attributes (one byte per resource). They are kept and reported; none of them changes
+// what the calls below allow.
 enum : int16_t {
   kResSysHeap = 64,
   kResPurgeable = 32,
