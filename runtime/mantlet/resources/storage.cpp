@@ -8,6 +8,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -398,6 +399,20 @@ void FlushResourceFile(ResourceFileRef file) {
     return;
   }
   SetError(WriteFile(*f));
+}
+
+LayerError GetOpenResourceFileInfo(int16_t index, ResourceFileRef* file, char* path,
+                                   int32_t capacity) {
+  Manager& m = TheManager();
+  if (index < 1 || size_t(index) > m.chain.size()) return SetError(kErrResFileNotFound);
+  const OpenFile& f = *m.chain[size_t(index - 1)];
+  if (file) *file = f.ref;
+  if (path && capacity > 0) {
+    size_t n = std::min(f.path.size(), size_t(capacity - 1));
+    std::memcpy(path, f.path.data(), n);
+    path[n] = '\0';
+  }
+  return SetError(kNoErr);
 }
 
 void CloseResourceFile(ResourceFileRef file) {
