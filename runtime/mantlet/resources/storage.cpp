@@ -2,7 +2,8 @@
 //
 // A file is never written in place. Its new contents go to a temporary file in the same folder,
 // which then replaces it by a rename, so a crash leaves either the old file or the new one. The
-// replacement keeps the old file's mode and extended attributes (file type and creator live there).
+// replacement keeps the old file's mode, owner where it may, and extended attributes (file type
+// and creator live there).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -111,6 +112,8 @@ LayerError ReplaceFile(const std::string& path, const std::vector<uint8_t>& imag
   if (stat(path.c_str(), &old) == 0) {
     mode = old.st_mode & 07777;
     CopyExtendedAttributes(path.c_str(), fd);
+    // Fails only for an unprivileged writer, whose file it then becomes, as with any new file.
+    [[maybe_unused]] int owned = fchown(fd, old.st_uid, old.st_gid);
   } else {
     mode_t mask = umask(0);
     umask(mask);
