@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "host/mantlet/clock.h"
 #include "host/mantlet/memory.h"
 #include "runtime/ostra/host.h"
 #include "runtime/testkit/testkit.h"
@@ -160,6 +161,19 @@ TEST(Contract, TheWholeFolderLeavesTestPluginsOut) {
   TestHost host;
   EXPECT_EQ(host.Plugin("TestProbe"), nullptr);
   EXPECT_NE(host.Plugin("Linkwell"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TestKit, DrivesThePlatformClock) {
+  testkit::TestHost host;
+  ASSERT_TRUE(host.UseVirtualClock(true));
+  uint32_t before = CurrentTicks();
+  ASSERT_TRUE(host.AdvanceTicks(60));
+  EXPECT_EQ(CurrentTicks(), before + 60);
+  host.UseVirtualClock(false);
 }
 
 }  // namespace
