@@ -2,6 +2,7 @@
 // which gives each window a port of its own through NewOffscreenWorld and SetPortVisibleRegion).
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -131,19 +132,25 @@ uint32_t applyBit(uint32_t d, bool black, int16_t mode, uint32_t fore, uint32_t 
 uint32_t applyColor(uint32_t d, uint32_t s, int16_t mode, uint32_t fore, uint32_t back,
                     const RGBColor& op);
 
-// Shapes as spans.
-void rectSpans(const IRect& r, std::vector<RowSpan>& out);
-void frameRectSpans(const IRect& r, int32_t pw, int32_t ph, std::vector<RowSpan>& out);
-void ovalSpans(const IRect& r, std::vector<RowSpan>& out);
-void frameOvalSpans(const IRect& r, int32_t pw, int32_t ph, std::vector<RowSpan>& out);
-void rrectSpans(const IRect& r, int32_t ow, int32_t oh, std::vector<RowSpan>& out);
+// Shapes as spans. Only rows inside `lim` are made (and arcs test only pixels inside it), so
+// a huge shape costs what the visible part of it costs.
+const IRect kNoLimit{INT32_MIN / 2, INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2};
+void rectSpans(const IRect& r, std::vector<RowSpan>& out, const IRect& lim = kNoLimit);
+void frameRectSpans(const IRect& r, int32_t pw, int32_t ph, std::vector<RowSpan>& out,
+                    const IRect& lim = kNoLimit);
+void ovalSpans(const IRect& r, std::vector<RowSpan>& out, const IRect& lim = kNoLimit);
+void frameOvalSpans(const IRect& r, int32_t pw, int32_t ph, std::vector<RowSpan>& out,
+                    const IRect& lim = kNoLimit);
+void rrectSpans(const IRect& r, int32_t ow, int32_t oh, std::vector<RowSpan>& out,
+                const IRect& lim = kNoLimit);
 void frameRRectSpans(const IRect& r, int32_t ow, int32_t oh, int32_t pw, int32_t ph,
-                     std::vector<RowSpan>& out);
+                     std::vector<RowSpan>& out, const IRect& lim = kNoLimit);
 void arcSpans(const IRect& r, int32_t start, int32_t arc, bool frame, int32_t pw, int32_t ph,
-              std::vector<RowSpan>& out);
+              std::vector<RowSpan>& out, const IRect& lim = kNoLimit);
 void lineSpans(int32_t h0, int32_t v0, int32_t h1, int32_t v1, int32_t pw, int32_t ph,
-               std::vector<RowSpan>& out);
-void polySpans(const std::vector<ShortPoint>& pts, std::vector<RowSpan>& out);
+               std::vector<RowSpan>& out, const IRect& lim = kNoLimit);
+void polySpans(const std::vector<ShortPoint>& pts, std::vector<RowSpan>& out,
+               const IRect& lim = kNoLimit);
 void normalise(std::vector<RowSpan>& spans);  // sorted, overlaps merged
 bool readPolygon(PolygonHandle h, std::vector<ShortPoint>* pts);
 

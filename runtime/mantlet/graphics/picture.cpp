@@ -718,7 +718,9 @@ struct Player {
     if (hasRgn && !readRegion(rd, &maskRgn)) return false;
     if (!rd.ok) return false;
     int32_t w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
-    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return false;
+    // Rows must be there to be read: a damaged size never makes a huge image.
+    if (w <= 0 || h <= 0 || w > 16384 || h > 16384 || int64_t(w) * h > (int64_t(1) << 24)) return false;
+    if (size_t(h) > rd.size - rd.pos) return false;
     if (pixelSize != 1 && pixelSize != 2 && pixelSize != 4 && pixelSize != 8 && pixelSize != 16 &&
         pixelSize != 32)
       return false;

@@ -205,18 +205,19 @@ void normalise(std::vector<RowSpan>& spans) {
   spans.resize(out);
 }
 
-void rectSpans(const IRect& r, std::vector<RowSpan>& out) {
+void rectSpans(const IRect& r, std::vector<RowSpan>& out, const IRect& lim) {
   if (r.empty()) return;
-  for (int32_t y = r.top; y < r.bottom; ++y) out.push_back(RowSpan{y, r.left, r.right});
+  for (int32_t y = std::max(r.top, lim.top); y < std::min(r.bottom, lim.bottom); ++y) out.push_back(RowSpan{y, r.left, r.right});
 }
 
-void frameRectSpans(const IRect& r, int32_t pw, int32_t ph, std::vector<RowSpan>& out) {
+void frameRectSpans(const IRect& r, int32_t pw, int32_t ph, std::vector<RowSpan>& out,
+                    const IRect& lim) {
   if (r.empty() || pw <= 0 || ph <= 0) return;
   if (r.right - r.left <= 2 * pw || r.bottom - r.top <= 2 * ph) {
-    rectSpans(r, out);
+    rectSpans(r, out, lim);
     return;
   }
-  for (int32_t y = r.top; y < r.bottom; ++y) {
+  for (int32_t y = std::max(r.top, lim.top); y < std::min(r.bottom, lim.bottom); ++y) {
     if (y < r.top + ph || y >= r.bottom - ph) {
       out.push_back(RowSpan{y, r.left, r.right});
     } else {
@@ -292,17 +293,18 @@ bool rrectRow(const IRect& r, int32_t ow, int32_t oh, int32_t y, int32_t* x0, in
 
 }  // namespace
 
-void ovalSpans(const IRect& r, std::vector<RowSpan>& out) {
-  for (int32_t y = r.top; y < r.bottom; ++y) {
+void ovalSpans(const IRect& r, std::vector<RowSpan>& out, const IRect& lim) {
+  for (int32_t y = std::max(r.top, lim.top); y < std::min(r.bottom, lim.bottom); ++y) {
     int32_t a, b;
     if (ovalRow(r, y, &a, &b)) out.push_back(RowSpan{y, a, b});
   }
 }
 
-void frameOvalSpans(const IRect& r, int32_t pw, int32_t ph, std::vector<RowSpan>& out) {
+void frameOvalSpans(const IRect& r, int32_t pw, int32_t ph, std::vector<RowSpan>& out,
+                    const IRect& lim) {
   if (pw <= 0 || ph <= 0) return;
   IRect in{r.top + ph, r.left + pw, r.bottom - ph, r.right - pw};
-  for (int32_t y = r.top; y < r.bottom; ++y) {
+  for (int32_t y = std::max(r.top, lim.top); y < std::min(r.bottom, lim.bottom); ++y) {
     int32_t a, b, c = 0, d = 0;
     if (!ovalRow(r, y, &a, &b)) continue;
     bool inner = !in.empty() && ovalRow(in, y, &c, &d);
@@ -310,18 +312,19 @@ void frameOvalSpans(const IRect& r, int32_t pw, int32_t ph, std::vector<RowSpan>
   }
 }
 
-void rrectSpans(const IRect& r, int32_t ow, int32_t oh, std::vector<RowSpan>& out) {
-  for (int32_t y = r.top; y < r.bottom; ++y) {
+void rrectSpans(const IRect& r, int32_t ow, int32_t oh, std::vector<RowSpan>& out,
+                const IRect& lim) {
+  for (int32_t y = std::max(r.top, lim.top); y < std::min(r.bottom, lim.bottom); ++y) {
     int32_t a, b;
     if (rrectRow(r, ow, oh, y, &a, &b)) out.push_back(RowSpan{y, a, b});
   }
 }
 
 void frameRRectSpans(const IRect& r, int32_t ow, int32_t oh, int32_t pw, int32_t ph,
-                     std::vector<RowSpan>& out) {
+                     std::vector<RowSpan>& out, const IRect& lim) {
   if (pw <= 0 || ph <= 0) return;
   IRect in{r.top + ph, r.left + pw, r.bottom - ph, r.right - pw};
-  for (int32_t y = r.top; y < r.bottom; ++y) {
+  for (int32_t y = std::max(r.top, lim.top); y < std::min(r.bottom, lim.bottom); ++y) {
     int32_t a, b, c = 0, d = 0;
     if (!rrectRow(r, ow, oh, y, &a, &b)) continue;
     bool inner = !in.empty() && rrectRow(in, ow - 2 * pw, oh - 2 * ph, y, &c, &d);
@@ -330,11 +333,15 @@ void frameRRectSpans(const IRect& r, int32_t ow, int32_t oh, int32_t pw, int32_t
 }
 
 void arcSpans(const IRect& r, int32_t start, int32_t arc, bool frame, int32_t pw, int32_t ph,
-              std::vector<RowSpan>& out) {
+              std::vector<RowSpan>& out, const IRect& lim) {
   if (r.empty() || arc == 0) return;
   std::vector<RowSpan> shape;
-  if (frame) frameOvalSpans(r, pw, ph, shape);
-  else ovalSpans(r, shape);
+  if (frame) frameOvalSpans(r, pw, ph, shape, lim);
+  else ovalSpans(r, shape, lim);
+  for (RowSpan& s : shape) {
+    s.x0 = std::max(s.x0, lim.left);
+    s.x1 = std::min(s.x1, lim.right);
+  }
   if (arc >= 360 || arc <= -360) {
     out.insert(out.end(), shape.begin(), shape.end());
     return;
@@ -368,22 +375,39 @@ void arcSpans(const IRect& r, int32_t start, int32_t arc, bool frame, int32_t pw
 }
 
 void lineSpans(int32_t h0, int32_t v0, int32_t h1, int32_t v1, int32_t pw, int32_t ph,
-               std::vector<RowSpan>& out) {
+               std::vector<RowSpan>& out, const IRect& lim) {
   if (pw <= 0 || ph <= 0) return;
-  // Bresenham over the points; the pen's rectangle hangs below and right of each one.
+  // The points of the line (Bresenham), from the top one down; the pen's rectangle hangs below
+  // and right of each. A row meets the pens of the points at most ph - 1 rows above it, a run
+  // of points whose columns are contiguous, so each row is one span.
+  if (v0 > v1) {
+    std::swap(h0, h1);
+    std::swap(v0, v1);
+  }
+  std::vector<ShortPoint> pts;
   int32_t dx = std::abs(h1 - h0), dy = -std::abs(v1 - v0);
-  int32_t sx = h0 < h1 ? 1 : -1, sy = v0 < v1 ? 1 : -1;
+  int32_t sx = h0 < h1 ? 1 : -1;
   int32_t err = dx + dy, x = h0, y = v0;
   while (true) {
-    for (int32_t k = 0; k < ph; ++k) out.push_back(RowSpan{y + k, x, x + pw});
+    pts.push_back(ShortPoint{int16_t(y), int16_t(x)});
     if (x == h1 && y == v1) break;
     int32_t e2 = 2 * err;
     if (e2 >= dy) { err += dy; x += sx; }
-    if (e2 <= dx) { err += dx; y += sy; }
+    if (e2 <= dx) { err += dx; ++y; }
+  }
+  size_t first = 0, last = 0;  // points with v in (row - ph, row]
+  int32_t rowTop = std::max(v0, lim.top), rowEnd = std::min(v1 + ph, lim.bottom);
+  for (int32_t row = rowTop; row < rowEnd; ++row) {
+    while (first < pts.size() && pts[first].v <= row - ph) ++first;
+    if (last < first) last = first;
+    while (last + 1 < pts.size() && pts[last + 1].v <= row) ++last;
+    if (first >= pts.size() || pts[first].v > row) continue;
+    int32_t a = std::min(pts[first].h, pts[last].h), b = std::max(pts[first].h, pts[last].h);
+    out.push_back(RowSpan{row, a, b + pw});
   }
 }
 
-void polySpans(const std::vector<ShortPoint>& pts, std::vector<RowSpan>& out) {
+void polySpans(const std::vector<ShortPoint>& pts, std::vector<RowSpan>& out, const IRect& lim) {
   if (pts.size() < 3) return;
   int32_t top = INT32_MAX, bottom = INT32_MIN;
   for (const ShortPoint& p : pts) {
@@ -392,7 +416,7 @@ void polySpans(const std::vector<ShortPoint>& pts, std::vector<RowSpan>& out) {
   }
   std::vector<double> xs;
   size_t n = pts.size();
-  for (int32_t y = top; y < bottom; ++y) {
+  for (int32_t y = std::max(top, lim.top); y < std::min(bottom, lim.bottom); ++y) {
     double yc = y + 0.5;
     xs.clear();
     for (size_t i = 0; i < n; ++i) {
@@ -428,9 +452,8 @@ using namespace mantlet::gfx;
 
 namespace {
 
-void draw(Port& p, std::vector<RowSpan>& spans, const Ink& ink) {
+void draw(Port& p, std::vector<RowSpan>& spans, const Ink& ink, const Clip& c) {
   normalise(spans);
-  Clip c = effectiveClip(p);
   paintSpans(p, spans, ink, c);
 }
 
@@ -457,15 +480,15 @@ void rectOp(Verb v, const ShortRect* r, const Pattern* fill) {
   if (!p->penVisible) return;
   std::vector<RowSpan> spans;
   IRect ir = fromShort(*r);
-  if (v == Verb::Frame) frameRectSpans(ir, p->penWidth, p->penHeight, spans);
-  else rectSpans(ir, spans);
-  if (v != Verb::Frame && ir.right - ir.left > 64) {
-    // Large areas go straight through the clip without normalising.
-    Clip c = effectiveClip(*p);
+  Clip c = effectiveClip(*p);
+  if (v == Verb::Frame) frameRectSpans(ir, p->penWidth, p->penHeight, spans, c.box);
+  else rectSpans(ir, spans, c.box);
+  if (v != Verb::Frame) {
+    // A rectangle's rows are already in order and apart.
     paintSpans(*p, spans, inkFor(*p, v, fill), c);
     return;
   }
-  draw(*p, spans, inkFor(*p, v, fill));
+  draw(*p, spans, inkFor(*p, v, fill), c);
 }
 
 void rrectOp(Verb v, const ShortRect* r, int16_t ow, int16_t oh, const Pattern* fill) {
@@ -475,9 +498,10 @@ void rrectOp(Verb v, const ShortRect* r, int16_t ow, int16_t oh, const Pattern* 
   recRRect(*p, v, fromShort(*r), ow, oh, fill);
   if (!p->penVisible) return;
   std::vector<RowSpan> spans;
-  if (v == Verb::Frame) frameRRectSpans(fromShort(*r), ow, oh, p->penWidth, p->penHeight, spans);
-  else rrectSpans(fromShort(*r), ow, oh, spans);
-  draw(*p, spans, inkFor(*p, v, fill));
+  Clip c = effectiveClip(*p);
+  if (v == Verb::Frame) frameRRectSpans(fromShort(*r), ow, oh, p->penWidth, p->penHeight, spans, c.box);
+  else rrectSpans(fromShort(*r), ow, oh, spans, c.box);
+  draw(*p, spans, inkFor(*p, v, fill), c);
 }
 
 void ovalOp(Verb v, const ShortRect* r, const Pattern* fill) {
@@ -487,9 +511,10 @@ void ovalOp(Verb v, const ShortRect* r, const Pattern* fill) {
   recOval(*p, v, fromShort(*r), fill);
   if (!p->penVisible) return;
   std::vector<RowSpan> spans;
-  if (v == Verb::Frame) frameOvalSpans(fromShort(*r), p->penWidth, p->penHeight, spans);
-  else ovalSpans(fromShort(*r), spans);
-  draw(*p, spans, inkFor(*p, v, fill));
+  Clip c = effectiveClip(*p);
+  if (v == Verb::Frame) frameOvalSpans(fromShort(*r), p->penWidth, p->penHeight, spans, c.box);
+  else ovalSpans(fromShort(*r), spans, c.box);
+  draw(*p, spans, inkFor(*p, v, fill), c);
 }
 
 void arcOp(Verb v, const ShortRect* r, int16_t start, int16_t arc, const Pattern* fill) {
@@ -499,8 +524,9 @@ void arcOp(Verb v, const ShortRect* r, int16_t start, int16_t arc, const Pattern
   recArc(*p, v, fromShort(*r), start, arc, fill);
   if (!p->penVisible) return;
   std::vector<RowSpan> spans;
-  arcSpans(fromShort(*r), start, arc, v == Verb::Frame, p->penWidth, p->penHeight, spans);
-  draw(*p, spans, inkFor(*p, v, fill));
+  Clip c = effectiveClip(*p);
+  arcSpans(fromShort(*r), start, arc, v == Verb::Frame, p->penWidth, p->penHeight, spans, c.box);
+  draw(*p, spans, inkFor(*p, v, fill), c);
 }
 
 void polyOp(Verb v, PolygonHandle poly, const Pattern* fill) {
@@ -511,17 +537,18 @@ void polyOp(Verb v, PolygonHandle poly, const Pattern* fill) {
   recPoly(*p, v, pts, fill);
   if (!p->penVisible) return;
   std::vector<RowSpan> spans;
+  Clip c = effectiveClip(*p);
   if (v == Verb::Frame) {
     for (size_t i = 0; i + 1 < pts.size(); ++i)
-      lineSpans(pts[i].h, pts[i].v, pts[i + 1].h, pts[i + 1].v, p->penWidth, p->penHeight, spans);
+      lineSpans(pts[i].h, pts[i].v, pts[i + 1].h, pts[i + 1].v, p->penWidth, p->penHeight, spans, c.box);
     if (!pts.empty()) {
       p->penH = pts.back().h;
       p->penV = pts.back().v;
     }
   } else {
-    polySpans(pts, spans);
+    polySpans(pts, spans, c.box);
   }
-  draw(*p, spans, inkFor(*p, v, fill));
+  draw(*p, spans, inkFor(*p, v, fill), c);
 }
 
 void rgnOp(Verb v, RegionHandle rgn, const Pattern* fill) {
@@ -555,8 +582,9 @@ void DrawLineTo(int16_t h, int16_t v) {
   recLine(*p, h0, v0, h, v);
   if (!p->penVisible) return;
   std::vector<RowSpan> spans;
-  lineSpans(h0, v0, h, v, p->penWidth, p->penHeight, spans);
-  draw(*p, spans, penInk(*p));
+  Clip c = effectiveClip(*p);
+  lineSpans(h0, v0, h, v, p->penWidth, p->penHeight, spans, c.box);
+  draw(*p, spans, penInk(*p), c);
 }
 
 void DrawLineBy(int16_t dh, int16_t dv) {
