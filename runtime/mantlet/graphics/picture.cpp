@@ -122,13 +122,21 @@ void putPackedRow(std::vector<uint8_t>& o, const uint8_t* row, int32_t rowBytes)
 
 bool recording(Port& p) { return p.recorder != nullptr; }
 
+// The clip is recorded cut to the frame: a picture shows what lies in its frame, and readers
+// refuse a clip larger than the file.
 void syncClip(Port& p) {
   Recorder& r = *p.recorder;
-  if (r.clipSet && r.clip == p.clip) return;
+  IRect f = r.frame;
+  f.top += r.offV;
+  f.bottom += r.offV;
+  f.left += r.offH;
+  f.right += r.offH;
+  Rgn clip = combine(p.clip, Rgn::fromRect(f), Op::Intersect);
+  if (r.clipSet && r.clip == clip) return;
   put16(r.ops, 0x0001);
-  putRegion(r.ops, p.clip);
+  putRegion(r.ops, clip);
   align(r.ops);
-  r.clip = p.clip;
+  r.clip = clip;
   r.clipSet = true;
 }
 
@@ -286,6 +294,8 @@ void recOrigin(Port& p, int32_t dh, int32_t dv) {
   put16(p.recorder->ops, uint16_t(dh));
   put16(p.recorder->ops, uint16_t(dv));
   // The recorded clip is in the old coordinates; the next drawing states it again.
+  p.recorder->offH += dh;
+  p.recorder->offV += dv;
   p.recorder->clipSet = false;
 }
 

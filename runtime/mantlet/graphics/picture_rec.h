@@ -19,6 +19,7 @@ struct Recorder {
   RGBColor fore{0, 0, 0}, back{0xFFFF, 0xFFFF, 0xFFFF};
   int16_t txFont = 0, txFace = 0, txMode = kModeSrcOr, txSize = 0;
   int32_t ovalW = 0, ovalH = 0;
+  int32_t offH = 0, offV = 0;  // origin moves since the start
   bool clipSet = false;
   Rgn clip;
 };
