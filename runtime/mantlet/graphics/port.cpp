@@ -146,6 +146,17 @@ Clip effectiveClip(const Port& p, const Rgn* extra) {
   Clip c;
   IRect buffer{p.originV, p.originH, p.originV + p.height, p.originH + p.width};
   IRect box = intersect(buffer, p.portRect);
+  if (!extra && (p.clip.isRect() || p.clip.empty()) && (p.vis.isRect() || p.vis.empty())) {
+    // The common case: rectangles all through, no region arithmetic.
+    if (!p.clip.empty()) box = intersect(box, p.clip.bounds());
+    else box = IRect{};
+    if (!p.vis.empty()) box = intersect(box, p.vis.bounds());
+    else box = IRect{};
+    c.rect = true;
+    c.box = box;
+    c.rgn = Rgn::fromRect(box);
+    return c;
+  }
   Rgn r = Rgn::fromRect(box);
   r = combine(r, p.clip, Op::Intersect);
   r = combine(r, p.vis, Op::Intersect);

@@ -167,8 +167,21 @@ void paintRun(Port& p, int32_t y, int32_t x0, int32_t x1, const Ink& ink) {
       }
     }
   }
-  for (int32_t x = x0; x < x1; ++x)
-    row[x] = applyBit(row[x], (bits >> (7 - (x & 7))) & 1, mode, ink.fore, ink.back);
+  // Mixed bits: what each of the eight columns of the pattern does, worked out once a row.
+  uint32_t value[8], keep[8], flip[8];
+  for (int i = 0; i < 8; ++i) {
+    bool b = (bits >> (7 - i)) & 1;
+    uint32_t onBlack = applyBit(0xFF000000u, b, mode, ink.fore, ink.back);
+    uint32_t onWhite = applyBit(0xFFFFFFFFu, b, mode, ink.fore, ink.back);
+    keep[i] = (onBlack == 0xFF000000u && onWhite == 0xFFFFFFFFu) ? 1 : 0;
+    flip[i] = (onBlack == 0xFFFFFFFFu && onWhite == 0xFF000000u) ? 0x00FFFFFFu : 0;
+    value[i] = onBlack;
+  }
+  for (int32_t x = x0; x < x1; ++x) {
+    int i = x & 7;
+    if (flip[i]) row[x] ^= flip[i];
+    else if (!keep[i]) row[x] = value[i];
+  }
 }
 
 }  // namespace
@@ -483,12 +496,8 @@ void rectOp(Verb v, const ShortRect* r, const Pattern* fill) {
   Clip c = effectiveClip(*p);
   if (v == Verb::Frame) frameRectSpans(ir, p->penWidth, p->penHeight, spans, c.box);
   else rectSpans(ir, spans, c.box);
-  if (v != Verb::Frame) {
-    // A rectangle's rows are already in order and apart.
-    paintSpans(*p, spans, inkFor(*p, v, fill), c);
-    return;
-  }
-  draw(*p, spans, inkFor(*p, v, fill), c);
+  // A rectangle's rows, and those of its frame, are already in order and apart.
+  paintSpans(*p, spans, inkFor(*p, v, fill), c);
 }
 
 void rrectOp(Verb v, const ShortRect* r, int16_t ow, int16_t oh, const Pattern* fill) {
