@@ -246,7 +246,20 @@ void Dispatch(int32_t selector, void** params, intptr_t* data, ResultCell* resul
       break;
     default: {
       status = StatusOf(ValidateBundle(bundle));
-      if (!status && selector <= kLastSelector) status = RunBundleCommand(selector, bundle, params, result);
+      if (status || selector > kLastSelector) break;
+      bool isWrite = selector >= kWriteInteger && selector <= kWriteBlock && (selector % 2) == 1;
+      BundleHeader before = LoadBundleHeader(bundle);
+      status = RunBundleCommand(selector, bundle, params, result);
+      // A write that failed part way leaves no half item for the next read to stumble on: the
+      // data ends where the item would have started, as it would after the item.
+      if (status && isWrite && IsValidBlock(bundle)) {
+        BundleHeader h = LoadBundleHeader(bundle);
+        if (h.position != before.position || h.dataLength != before.dataLength) {
+          h.dataLength = before.position;
+          h.position = before.position;
+          StoreBundleHeader(bundle, h);
+        }
+      }
       break;
     }
   }
