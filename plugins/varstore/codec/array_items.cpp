@@ -359,7 +359,8 @@ int16_t ReadArrayItem(ValueCodec& c, HostArray* v) {
   if (v->type == kTypeArray2D) {
     if (IsValidBlock(v->data)) {
       int64_t held = GetRelocatableBlockSize(v->data) / kRowRecordSize;
-      oldRows = std::min<int64_t>(int64_t(std::max(v->count, 0)) + 1, held);
+      int32_t count = v->count;
+      oldRows = std::min<int64_t>(int64_t(count < 0 ? 0 : count) + 1, held);
       if (held >= 1) {
         HostArray row0 = LoadRow(v->data, 0);
         rowCode = row0.type;

@@ -16,7 +16,8 @@ int32_t BlockSize(BlockHandle h) { return IsValidBlock(h) ? GetRelocatableBlockS
 
 // Elements 0..count that the block really holds; a damaged record never makes us walk past it.
 int64_t HeldElements(const HostArray& a, int32_t elementSize) {
-  int64_t n = int64_t(std::max(a.count, 0)) + 1;
+  int32_t count = a.count;  // a packed field: no reference to it
+  int64_t n = int64_t(count < 0 ? 0 : count) + 1;
   return std::min<int64_t>(n, BlockSize(a.data) / elementSize);
 }
 

@@ -107,7 +107,7 @@ TEST_F(CodecTest, WrongItemTypeConsumesOnlyTheTypeByte) {
   TextValue text{0, 0};
   t.position = 0;
   EXPECT_EQ(ReadTextItem(codec, &text), kStatusWrongItemType);
-  EXPECT_EQ(text.handle, 0u);
+  EXPECT_EQ(+text.handle, 0u);
 }
 
 TEST_F(CodecTest, OldPictureInTheCellIsFreedRawBlockIsNot) {
@@ -152,7 +152,7 @@ HostArray Filled(uint8_t type, int32_t n, int32_t width = 0) {
 
 void ExpectSameArrays(const HostArray& a, const HostArray& b) {
   ASSERT_EQ(a.type, b.type);
-  ASSERT_EQ(a.count, b.count);
+  ASSERT_EQ(+a.count, +b.count);
   EXPECT_EQ(a.current, b.current);
   for (int32_t i = 0; i <= a.count; ++i) {
     switch (a.type) {
@@ -249,11 +249,11 @@ TEST_F(CodecTest, TwoDimensionalOfAnotherRowCodeIsRefusedAndEmptied) {
   Rewind();
   HostArray b = TwoDimensional(kTypeTextArray, 2);
   EXPECT_EQ(ReadArrayItem(codec, &b), kStatusWrongItemType);
-  EXPECT_EQ(b.count, 0);
+  EXPECT_EQ(+b.count, 0);
   EXPECT_EQ(Size(b.data), 12);
   HostArray row0 = GetRow(b, 0);
   EXPECT_EQ(row0.type, kTypeTextArray);
-  EXPECT_EQ(row0.count, 0);
+  EXPECT_EQ(+row0.count, 0);
   EXPECT_EQ(GetText(row0, 0), "");
   FreeArray(a);
   FreeArray(b);
@@ -359,7 +359,7 @@ TEST_F(CodecTest, BigEndianAndExtendedRealStreamsRead) {
       EXPECT_EQ(Get<int32_t>(la, 1), -70000);
       EXPECT_EQ(Get<int32_t>(la, 2), 0x01020304);
       // Extended elements become 8-byte doubles in a block of (N + 1) x 8 bytes.
-      EXPECT_EQ(ra.count, 2);
+      EXPECT_EQ(+ra.count, 2);
       EXPECT_EQ(Size(ra.data), 3 * 8);
       EXPECT_EQ(Get<double>(ra, 0), 0.5);
       EXPECT_EQ(Get<double>(ra, 1), -1e200);
@@ -386,7 +386,7 @@ TEST_F(CodecTest, PointerArraysOfTheOtherOrderAreRefused) {
   ReadFrom(w.bytes);
   HostArray p = NewArray(kTypePointerArray, 2);
   EXPECT_EQ(ReadArrayItem(codec, &p), kStatusWrongItemType);
-  EXPECT_EQ(p.count, 0);
+  EXPECT_EQ(+p.count, 0);
   EXPECT_EQ(Size(p.data), kPointerElementSize);
   FreeArray(p);
 }
@@ -427,7 +427,7 @@ TEST_F(CodecTest, LengthsAndCountsAreCheckedBeforeAnythingIsAllocated) {
       HostArray a = c.arrayType == kTypeArray2D ? TwoDimensional(kTypeLongintArray, 1)
                                                 : Filled(c.arrayType, 2, 10);
       EXPECT_EQ(ReadArrayItem(codec, &a), c.status);
-      EXPECT_EQ(a.count, 0);
+      EXPECT_EQ(+a.count, 0);
       EXPECT_EQ(a.current, 0);
       FreeArray(a);
     }
@@ -450,7 +450,7 @@ TEST_F(CodecTest, FailureMidItemLeavesNoHalfReadBlock) {
     HostArray b = Filled(kTypeTextArray, 2);
     int16_t e = ReadArrayItem(codec, &b);
     if (e) {
-      EXPECT_EQ(b.count, 0);
+      EXPECT_EQ(+b.count, 0);
       EXPECT_EQ(GetText(b, 0), "");
     }
     BlockHandle cell = 0;
@@ -475,7 +475,7 @@ TEST_F(CodecTest, ReadingIntoAnythingButAnArrayIsRefused) {
   v.type = kTypeLongint;
   v.value.longint = 5;
   EXPECT_EQ(ReadArrayItem(codec, ArrayOfVariable(&v)), kStatusWrongItemType);
-  EXPECT_EQ(v.value.longint, 5);
+  EXPECT_EQ(+v.value.longint, 5);
   FreeArray(a);
 }
 

@@ -135,7 +135,7 @@ TEST_F(SheaferTest, EveryValueTypeRoundTrips) {
   BlockHandle pic2 = cell.handle;
   HostArray arr2 = NewArray(kTypeTextArray, 0);
   plugin.Value(kReadArray, {&bundle, &arr2});
-  EXPECT_EQ(arr2.count, 2);
+  EXPECT_EQ(+arr2.count, 2);
   EXPECT_EQ(GetText(arr2, 2), "second");
   int32_t raw2 = On(kReadBlock);
   EXPECT_EQ(StringOf(BlockHandle(raw2)), "raw block");
@@ -377,7 +377,7 @@ TEST_F(SheaferTest, BundlesOfABigEndianWriterWithExtendedRealsRead) {
   EXPECT_EQ(GetString(strings, 1), "cde");
   HostArray bools = NewArray(kTypeBooleanArray, 0);
   plugin.Value(kReadArray, {&foreign, &bools});
-  EXPECT_EQ(bools.count, 9);
+  EXPECT_EQ(+bools.count, 9);
   EXPECT_TRUE(GetBool(bools, 0));
   EXPECT_FALSE(GetBool(bools, 1));
   EXPECT_TRUE(GetBool(bools, 2));

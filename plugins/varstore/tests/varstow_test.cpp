@@ -137,7 +137,7 @@ TEST_F(VarstowTest, EveryValueTypeRoundTripsThroughADocument) {
   EXPECT_EQ(StringOf(pic2), StringOf(pic));
   HostArray reals2 = NewArray(kTypeRealArray, 0);
   plugin.Value(kReadArray, {&doc, &reals2});
-  EXPECT_EQ(reals2.count, 3);
+  EXPECT_EQ(+reals2.count, 3);
   EXPECT_EQ(Get<double>(reals2, 3), 3.25);
   HostArray strings2 = NewArray(kTypeStringArray, 0, 16);
   plugin.Value(kReadArray, {&doc, &strings2});
@@ -177,7 +177,7 @@ TEST_F(VarstowTest, LongTextArraysGoThroughTheBufferAndTheMarkComesBack) {
   HostArray back = NewArray(kTypeTextArray, 0);
   plugin.Value(kReadArray, {&doc, &back});
   EXPECT_EQ(Status(), 0);
-  ASSERT_EQ(back.count, 10000);
+  ASSERT_EQ(+back.count, 10000);
   EXPECT_EQ(GetText(back, 0), "t0");
   EXPECT_EQ(GetText(back, 4999), "t4999");
   EXPECT_EQ(GetText(back, 5000), std::string(5000, 'L'));
@@ -240,7 +240,7 @@ TEST_F(VarstowTest, DamagedDocumentsGiveStatuses) {
     HostArray back = NewArray(kTypeTextArray, 2);
     plugin.Value(kReadArray, {&doc, &back});
     EXPECT_NE(Status(), 0) << cut;
-    EXPECT_EQ(back.count, 0);
+    EXPECT_EQ(+back.count, 0);
     Close(doc);
     FreeArray(back);
     EXPECT_EQ(LiveBlockCount(), live) << cut;
