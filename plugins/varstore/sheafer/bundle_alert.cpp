@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/mantlet/memory.h"
+#include "host/mantlet/resources.h"
 #include "sheafer/alert_platform.h"
 
 namespace sheafer {
@@ -20,27 +21,17 @@ int16_t MappedResourceId(FourCharCode type, int16_t localNumber) {
   if (!gAlertHost) return 0;
   ServiceBlock b{};
   gAlertHost(kServiceGetResourceMapId, &b);
-  BlockHandle map = platform::FindResourceByIdAllFiles(FourCC("XRMP"), int16_t(b.value1));
-  if (!map || !IsValidBlock(map)) return 0;
-  int32_t size = GetRelocatableBlockSize(map);
-  const uint8_t* p = static_cast<const uint8_t*>(BlockData(map));
-  if (size < 2) return 0;
-  int16_t count;
-  std::memcpy(&count, p, 2);
-  // Only the entries the resource really holds are walked.
-  for (int32_t i = 0; i < count && 2 + (i + 1) * 8 <= size; ++i) {
-    ResourceMapEntry e;
-    std::memcpy(&e, p + 2 + i * 8, 8);
-    if (e.type == type && e.localNumber == localNumber) return e.installedNumber;
-  }
-  return 0;
+  BlockHandle map = FindResourceByIdAllFiles(FourCC("XRMP"), int16_t(b.value1));
+  int16_t installed = 0;
+  if (!map || !FindResourceMapEntry(map, type, localNumber, &installed)) return 0;
+  return installed;
 }
 
 void ShowBundleAlert() {
   int16_t textId = MappedResourceId(FourCC("STR "), kAlertNumber);
   int16_t alertId = MappedResourceId(FourCC("ALRT"), kAlertNumber);
   if (!textId || !alertId) return;
-  BlockHandle text = platform::FindResourceByIdAllFiles(FourCC("STR "), textId);
+  BlockHandle text = FindResourceByIdAllFiles(FourCC("STR "), textId);
   if (!text || !IsValidBlock(text)) return;
   uint8_t message[256] = {0};
   int32_t size = GetRelocatableBlockSize(text);
@@ -53,14 +44,14 @@ void ShowBundleAlert() {
   const uint8_t empty[1] = {0};
   platform::SetAlertTexts(message, empty, empty, empty);
   platform::RunStopAlert(alertId, nullptr);
-  platform::ReleaseResourceMemory(text);
+  ReleaseResourceMemory(text);
 }
 
 void FixAlertItemList() {
   int16_t alertId = MappedResourceId(FourCC("ALRT"), kAlertNumber);
   int16_t listId = MappedResourceId(FourCC("DITL"), kAlertNumber);
   if (!alertId || !listId) return;
-  BlockHandle alert = platform::FindResourceByIdAllFiles(FourCC("ALRT"), alertId);
+  BlockHandle alert = FindResourceByIdAllFiles(FourCC("ALRT"), alertId);
   if (!alert || !IsValidBlock(alert)) return;
   // The item-list number follows the alert's 8-byte rectangle.
   if (GetRelocatableBlockSize(alert) >= 10) {
@@ -69,11 +60,11 @@ void FixAlertItemList() {
     std::memcpy(&current, p + 8, 2);
     if (current != listId) {
       std::memcpy(p + 8, &listId, 2);
-      platform::MarkResourceChanged(alert);
-      platform::WriteResourceData(alert);
+      MarkResourceChanged(alert);
+      WriteResourceData(alert);
     }
   }
-  platform::ReleaseResourceMemory(alert);
+  ReleaseResourceMemory(alert);
 }
 
 }  // namespace sheafer

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/mantlet/memory.h"
+#include "host/mantlet/resources.h"
 #include "testing/fake_host.h"
 #include "testing/foreign_writer.h"
 #include "testing/host_arrays.h"
@@ -388,6 +389,24 @@ TEST_F(SheaferTest, BundlesOfABigEndianWriterWithExtendedRealsRead) {
   FreeArray(strings);
   FreeArray(bools);
   FreeRelocatableBlock(b);
+}
+
+TEST_F(SheaferTest, WithItsResourceFileOpenTheAlertFindsItsResources) {
+  std::string path = std::string(std::getenv("OSTRA_PLUGIN_DIR")) + "/Sheafer.rsrc";
+  ResourceFileRef file = OpenResourceFileAtPath(path.c_str(), kResPermRead);
+  ASSERT_GT(file, 0);
+  plugin.Stop();
+  plugin.Start();  // fixes the alert's item list, which already is the installed one
+  int32_t none = 0;
+  On(kGetDataLength);
+  plugin.Value(kReadLongint, {&none});
+  EXPECT_EQ(Status(), 54);
+  BlockHandle alert = FindResourceByIdAllFiles(FourCC("ALRT"), 15001);
+  ASSERT_NE(alert, 0u);
+  int16_t list;
+  std::memcpy(&list, Bytes(alert) + 8, 2);
+  EXPECT_EQ(list, 15001);
+  CloseResourceFile(file);
 }
 
 }  // namespace
