@@ -1,7 +1,8 @@
 // A transport over a byte vector, for tests, fuzz targets and the benchmark's reference runs.
 // Reads of more than remains move nothing and give -39, as a bundle does. With `partialReads`
 // set it instead fills what it has and fails, as a file does at its end, and with
-// `hideRemaining` it claims to hold more than it does, so readers meet failures mid-item.
+// `hideRemaining` it claims to hold 4096 bytes more than it does, so readers meet failures
+// mid-item.
 #pragma once
 
 #include <algorithm>
@@ -45,7 +46,7 @@ class MemoryTransport : public StreamTransport {
     return 0;
   }
   int64_t RemainingStreamBytes() override {
-    return hideRemaining ? int64_t(1) << 40 : int64_t(data.size() - position);
+    return int64_t(data.size() - position) + (hideRemaining ? 4096 : 0);
   }
   int16_t ReserveStreamSpace(int64_t bytes) override {
     reserved.push_back(bytes);
