@@ -120,13 +120,14 @@ int16_t WriteArrayItem(ValueCodec& c, const HostArray& a) {
 
 namespace {
 
-// Makes the array's data block `size` bytes, all zero.
-int16_t PrepareBlock(HostArray* a, int64_t size) {
+// Makes the array's data block `size` bytes, all zero unless the caller fills every byte itself
+// (an array whose read fails is emptied, so old bytes never stay behind).
+int16_t PrepareBlock(HostArray* a, int64_t size, bool zero = true) {
   if (size > kMaxBlockBytes) return kErrMemory;
   if (IsValidBlock(a->data)) {
     LayerError e = ResizeRelocatableBlock(a->data, int32_t(size));
     if (e) return e;
-    std::memset(BlockData(a->data), 0, size_t(size));
+    if (zero) std::memset(BlockData(a->data), 0, size_t(size));
     return 0;
   }
   a->data = AllocZeroedRelocatableBlock(int32_t(size));
@@ -220,7 +221,7 @@ int16_t ReadRealElements(ValueCodec& c, HostArray* a, int64_t n) {
   bool doubleForm = (c.CurrentTypeByte & kFlagDoubleReals) != 0;
   int32_t es = doubleForm ? kHostRealSize : kExtendedRealSize;
   int16_t e = CheckRemaining(c, n * es);
-  if (!e) e = PrepareBlock(a, n * es);
+  if (!e) e = PrepareBlock(a, n * es, false);
   if (e) return e;
   {
     BlockLock lock(a->data);
@@ -275,7 +276,7 @@ int16_t ReadArrayElements(ValueCodec& c, HostArray* a, int32_t width) {
     case kTypeDateArray: {
       int32_t size = ArrayElementSize(a->type);
       if ((e = CheckRemaining(c, n * size))) return e;
-      if ((e = PrepareBlock(a, n * size))) return e;
+      if ((e = PrepareBlock(a, n * size, false))) return e;
       BlockLock lock(a->data);
       if ((e = c.transport->ReadStreamBytes(int32_t(n * size), lock.bytes()))) return e;
       if (c.SwapApplies()) {
