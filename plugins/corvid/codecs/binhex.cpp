@@ -16,8 +16,9 @@ namespace {
 constexpr uint8_t kRunMarker = 0x90;
 constexpr size_t kNameLimit = 31;
 constexpr int kLineLength = 64;
-// What identifies the header line; the version after it is not compared.
-constexpr size_t kHeaderPrefixLength = 40;  // "(This file must be converted with BinHex"
+// What identifies a header line before the data. Only the start is compared, since encoders
+// word the rest of it differently.
+constexpr size_t kHeaderPrefixLength = 28;  // "(This file must be converted"
 
 constexpr std::array<uint8_t, 256> MakeDecodeMap() {
   std::array<uint8_t, 256> map{};

@@ -28,8 +28,8 @@ bool IsBinHexHeaderLine(const char* text, size_t length);
 int16_t BinHexEncode(const CodecFileInfo& info, ByteSource& data, ByteSink& out);
 
 // Decodes the data fork into `out`. The encoded data begin at the first line that starts with
-// ":" after the header line (or at a ":" that opens the input, blank lines aside); any text
-// before, such as mail headers, is skipped.
+// ":" after a line that starts "(This file must be converted" (or at a ":" that opens the
+// input, blank lines aside); any text before, such as mail headers, is skipped.
 class BinHexDecoder final : public ByteSink {
  public:
   explicit BinHexDecoder(ByteSink& out) : out_(out) {}
