@@ -7,8 +7,6 @@
 
 namespace corvid {
 
-const char kBase64Table[66] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
-
 namespace {
 constexpr std::array<uint8_t, 256> MakeDecodeMap() {
   std::array<uint8_t, 256> map{};

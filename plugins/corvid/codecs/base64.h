@@ -14,7 +14,8 @@ constexpr int kBase64DefaultLineLength = 76;
 
 // The alphabet in value order followed by the pad character, and the decoding map: values 0 to
 // 63 for the alphabet, 126 for characters that are skipped, 127 for every other character.
-extern const char kBase64Table[66];
+inline constexpr char kBase64Table[66] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
 extern const uint8_t kBase64DecodeMap[256];
 
 // Encodes what is written to it into `out`; Finish pads the last group and ends the last line.

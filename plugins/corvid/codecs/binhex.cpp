@@ -9,9 +9,6 @@
 
 namespace corvid {
 
-const char kBinHexHeaderLine[46] = "(This file must be converted with BinHex 4.0)";
-const char kBinHexAlphabet[65] = "!\"#$%&'()*+,-012345689@ABCDEFGHIJKLMNPQRSTUVXYZ[`abcdefhijklmpqr";
-
 namespace {
 constexpr uint8_t kRunMarker = 0x90;
 constexpr size_t kNameLimit = 31;

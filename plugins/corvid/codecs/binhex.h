@@ -15,10 +15,11 @@ constexpr int16_t StatusBinHexBadData = 10024;
 constexpr int16_t StatusBinHexBadCrc = 10025;
 
 // The line that opens a BinHex 4.0 file (45 characters).
-extern const char kBinHexHeaderLine[46];
+inline constexpr char kBinHexHeaderLine[46] = "(This file must be converted with BinHex 4.0)";
 // The alphabet in value order, and the decoding map: values 0 to 63 for the alphabet, 126 for
 // characters that are skipped (CR, LF, blank, tab), 127 for ":", 125 for every other character.
-extern const char kBinHexAlphabet[65];
+inline constexpr char kBinHexAlphabet[65] =
+    "!\"#$%&'()*+,-012345689@ABCDEFGHIJKLMNPQRSTUVXYZ[`abcdefhijklmpqr";
 extern const uint8_t kBinHexDecodeMap[256];
 
 bool IsBinHexHeaderLine(const char* text, size_t length);
