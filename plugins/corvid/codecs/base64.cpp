@@ -40,19 +40,8 @@ void Base64Encoder::PutChar(uint8_t c) {
   }
 }
 
-void Base64Encoder::EncodeGroup(const uint8_t* g) {
+void Base64Encoder::EncodeGroup(uint32_t v) {
   const char* a = kBase64Table;
-  uint32_t v = (uint32_t(g[0]) << 16) | (uint32_t(g[1]) << 8) | g[2];
-  if (column_ + 4 < lineLength_) {
-    uint8_t* p = out_.Reserve(4);
-    p[0] = uint8_t(a[v >> 18]);
-    p[1] = uint8_t(a[(v >> 12) & 63]);
-    p[2] = uint8_t(a[(v >> 6) & 63]);
-    p[3] = uint8_t(a[v & 63]);
-    out_.Commit(4);
-    column_ += 4;
-    return;
-  }
   PutChar(uint8_t(a[v >> 18]));
   PutChar(uint8_t(a[(v >> 12) & 63]));
   PutChar(uint8_t(a[(v >> 6) & 63]));
@@ -60,22 +49,51 @@ void Base64Encoder::EncodeGroup(const uint8_t* g) {
 }
 
 int16_t Base64Encoder::Write(const uint8_t* data, size_t length) {
+  const char* a = kBase64Table;
   while (pendingCount_ > 0 && length > 0) {
-    pending_[pendingCount_++] = *data++;
+    pending_ = (pending_ << 8) | *data++;
     --length;
-    if (pendingCount_ == 3) {
+    if (++pendingCount_ == 3) {
       EncodeGroup(pending_);
+      pending_ = 0;
       pendingCount_ = 0;
     }
   }
   while (length >= 3) {
-    EncodeGroup(data);
-    data += 3;
-    length -= 3;
+    // Whole groups that fit on the current line go out in one run; a group that straddles the
+    // line end goes character by character.
+    size_t fit = size_t(lineLength_ - column_) / 4;
+    if (fit == 0) {
+      EncodeGroup((uint32_t(data[0]) << 16) | (uint32_t(data[1]) << 8) | data[2]);
+      data += 3;
+      length -= 3;
+      continue;
+    }
+    size_t groups = fit < length / 3 ? fit : length / 3;
+    constexpr size_t kMaxGroups = (OutputBuffer::kSize - 2) / 4;
+    if (groups > kMaxGroups) groups = kMaxGroups;
+    uint8_t* p = out_.Reserve(groups * 4 + 2);
+    uint8_t* start = p;
+    for (size_t i = 0; i < groups; ++i, data += 3) {
+      uint32_t v = (uint32_t(data[0]) << 16) | (uint32_t(data[1]) << 8) | data[2];
+      p[0] = uint8_t(a[v >> 18]);
+      p[1] = uint8_t(a[(v >> 12) & 63]);
+      p[2] = uint8_t(a[(v >> 6) & 63]);
+      p[3] = uint8_t(a[v & 63]);
+      p += 4;
+    }
+    length -= groups * 3;
+    column_ += int(groups * 4);
+    if (column_ == lineLength_) {
+      *p++ = '\r';
+      *p++ = '\n';
+      column_ = 0;
+    }
+    out_.Commit(size_t(p - start));
   }
-  while (length > 0) {
-    pending_[pendingCount_++] = *data++;
-    --length;
+  if (length > 0) {  // fewer than three bytes left, and no group pending before them
+    pending_ = length == 2 ? (uint32_t(data[0]) << 8) | data[1] : data[0];
+    pendingCount_ = int(length);
   }
   return out_.error();
 }
@@ -83,11 +101,12 @@ int16_t Base64Encoder::Write(const uint8_t* data, size_t length) {
 int16_t Base64Encoder::Finish() {
   if (pendingCount_ > 0) {
     const char* a = kBase64Table;
-    uint32_t v = (uint32_t(pending_[0]) << 16) | (pendingCount_ == 2 ? uint32_t(pending_[1]) << 8 : 0);
+    uint32_t v = pending_ << (pendingCount_ == 2 ? 8 : 16);
     PutChar(uint8_t(a[v >> 18]));
     PutChar(uint8_t(a[(v >> 12) & 63]));
     if (pendingCount_ == 2) PutChar(uint8_t(a[(v >> 6) & 63]));
     for (int i = pendingCount_; i < 3; ++i) PutChar(uint8_t(a[64]));
+    pending_ = 0;
     pendingCount_ = 0;
   }
   if (column_ > 0) {

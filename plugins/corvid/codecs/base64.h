@@ -27,11 +27,11 @@ class Base64Encoder final : public ByteSink {
 
  private:
   void PutChar(uint8_t c);
-  void EncodeGroup(const uint8_t* group);
+  void EncodeGroup(uint32_t group);  // three bytes, the first in bits 23 to 16
   OutputBuffer out_;
   int lineLength_;
   int column_ = 0;
-  uint8_t pending_[3] = {};
+  uint32_t pending_ = 0;  // bytes of an unfinished group, the latest in the low bits
   int pendingCount_ = 0;
 };
 

@@ -41,7 +41,9 @@ bool IsFileCommandEncoding(int16_t number) {
 }
 
 std::string AppleDoubleHeaderName(const std::string& dataName) {
-  return "%" + dataName.substr(0, 62);
+  std::string name(1, '%');
+  name.append(dataName, 0, 62);
+  return name;
 }
 
 int16_t EncodeData(int16_t encoding, const CodecFileInfo& info, ByteSource& data, ByteSink& out,

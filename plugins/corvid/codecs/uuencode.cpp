@@ -87,6 +87,30 @@ void UuDecoder::EndSearchLine() {
   searchLineStarted_ = false;
 }
 
+// A data line that lies whole in the buffer, with exactly the characters its count needs and a
+// line end after them, is decoded in one pass. Answers the characters used (the count character
+// and the data), or 0 when the line needs the character-by-character path.
+size_t UuDecoder::DecodeWholeLine(const uint8_t* line, size_t available) {
+  size_t count = size_t((line[0] - 32) & 63);
+  size_t chars = (count + 2) / 3 * 4;
+  if (chars + 1 >= available || (line[chars + 1] != '\r' && line[chars + 1] != '\n')) return 0;
+  uint8_t bytes[66];
+  const uint8_t* p = line + 1;
+  for (size_t g = 0; g < chars / 4; ++g, p += 4) {
+    unsigned v[4];
+    for (int k = 0; k < 4; ++k) {
+      if (p[k] < 32 || p[k] > 96) return 0;
+      v[k] = (p[k] - 32) & 63;
+    }
+    bytes[3 * g] = uint8_t((v[0] << 2) | (v[1] >> 4));
+    bytes[3 * g + 1] = uint8_t((v[1] << 4) | (v[2] >> 2));
+    bytes[3 * g + 2] = uint8_t((v[2] << 6) | v[3]);
+  }
+  out_.Put(bytes, count);
+  owed_ = 0;
+  return chars + 1;
+}
+
 int16_t UuDecoder::Write(const uint8_t* data, size_t length) {
   if (status_ != 0) return status_;
   for (size_t i = 0; i < length; ++i) {
@@ -106,6 +130,8 @@ int16_t UuDecoder::Write(const uint8_t* data, size_t length) {
           owed_ = (c - 32) & 63;
           if (owed_ == 0) {
             state_ = State::Done;
+          } else if (size_t taken = DecodeWholeLine(data + i, length - i); taken > 0) {
+            i += taken - 1;  // the line end that follows is skipped as at every line start
           } else {
             phase_ = 0;
             state_ = State::InLine;

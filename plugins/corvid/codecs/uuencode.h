@@ -40,6 +40,7 @@ class UuDecoder final : public ByteSink {
  private:
   enum class State : uint8_t { SeekBegin, LineStart, InLine, Done };
   void EndSearchLine();
+  size_t DecodeWholeLine(const uint8_t* line, size_t available);
   OutputBuffer out_;
   State state_ = State::SeekBegin;
   std::string searchLine_;  // the start of the line being looked at for "begin"

@@ -173,7 +173,7 @@ TEST(BinHex, Faults) {
   EXPECT_EQ(StatusBinHexBadData, Decode(Pack(longName), &back));
 
   std::string badChar = good;
-  badChar.insert(60, "7");  // not in the alphabet
+  badChar[60] = '7';  // not in the alphabet
   EXPECT_EQ(StatusBinHexBadData, Decode(badChar, &back));
 
   // Data that end early, by an early ":" or by the end of the input.
