@@ -17,6 +17,19 @@ constexpr std::array<uint8_t, 256> MakeDecodeMap() {
   return map;
 }
 constexpr std::array<uint8_t, 256> kMap = MakeDecodeMap();
+
+// Both characters of each 12-bit value, so that a group takes two lookups instead of four.
+struct CharPair {
+  uint8_t first, second;
+};
+constexpr std::array<CharPair, 4096> MakePairs() {
+  std::array<CharPair, 4096> pairs{};
+  for (unsigned i = 0; i < 4096; ++i) {
+    pairs[i] = {uint8_t(kBase64Table[i >> 6]), uint8_t(kBase64Table[i & 63])};
+  }
+  return pairs;
+}
+constexpr std::array<CharPair, 4096> kPairs = MakePairs();
 }  // namespace
 
 const uint8_t kBase64DecodeMap[256] = {
@@ -49,7 +62,6 @@ void Base64Encoder::EncodeGroup(uint32_t v) {
 }
 
 int16_t Base64Encoder::Write(const uint8_t* data, size_t length) {
-  const char* a = kBase64Table;
   while (pendingCount_ > 0 && length > 0) {
     pending_ = (pending_ << 8) | *data++;
     --length;
@@ -76,10 +88,12 @@ int16_t Base64Encoder::Write(const uint8_t* data, size_t length) {
     uint8_t* start = p;
     for (size_t i = 0; i < groups; ++i, data += 3) {
       uint32_t v = (uint32_t(data[0]) << 16) | (uint32_t(data[1]) << 8) | data[2];
-      p[0] = uint8_t(a[v >> 18]);
-      p[1] = uint8_t(a[(v >> 12) & 63]);
-      p[2] = uint8_t(a[(v >> 6) & 63]);
-      p[3] = uint8_t(a[v & 63]);
+      CharPair high = kPairs[v >> 12];
+      CharPair low = kPairs[v & 4095];
+      p[0] = high.first;
+      p[1] = high.second;
+      p[2] = low.first;
+      p[3] = low.second;
       p += 4;
     }
     length -= groups * 3;
