@@ -1,6 +1,13 @@
 // The encoding numbers of the file-encoding commands and the two dispatchers that map a number
 // to its codec. The plug-in opens the files (and the AppleDouble header file) and hands them in
-// as sources and sinks; the chained encodings run their two codecs back to back.
+// as sources and sinks; the chained encodings run their two codecs back to back, without
+// temporary files.
+//
+// How the plug-in uses them: it reads the input's catalog information and name into a
+// CodecFileInfo, opens the input as a StdioRangeSource and the output as a StdioSink, and calls
+// EncodeData or DecodeData. After a decode with status 0 it applies the fields the has* flags
+// mark to the output file, and renames the output after info.name (already made safe with
+// SafeDecodedName) when it is not empty, finding a free name itself.
 #pragma once
 
 #include <cstdint>
