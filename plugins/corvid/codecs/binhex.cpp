@@ -310,9 +310,9 @@ int16_t BinHexDecoder::Write(const uint8_t* data, size_t length) {
 
 int16_t BinHexDecoder::Finish() {
   int16_t error = out_.Flush();
+  if (status_ == 0 && error != 0) status_ = error;
   // Data that end before the last section was checked are not a BinHex file.
   if (status_ == 0 && stage_ != Stage::Done) status_ = StatusBinHexBadData;
-  if (status_ == 0 && error != 0) status_ = error;
   if (status_ == 0) {
     info_ = CodecFileInfo();
     info_.name = SafeDecodedName(name_);

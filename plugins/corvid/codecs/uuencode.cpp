@@ -175,8 +175,9 @@ int16_t UuDecoder::Write(const uint8_t* data, size_t length) {
 int16_t UuDecoder::Finish() {
   if (status_ == 0 && state_ == State::SeekBegin && searchLineStarted_) EndSearchLine();
   int16_t error = out_.Flush();
+  if (status_ == 0 && error != 0) status_ = error;
   if (status_ == 0 && state_ != State::Done) status_ = StatusUudecodeBadData;  // ended early
-  return status_ != 0 ? status_ : error;
+  return status_;
 }
 
 bool TypeByExtension(const std::string& name, uint32_t* type, uint32_t* creator) {

@@ -72,6 +72,24 @@ TEST(Encodings, ChainedEncodingsAreBase64OfTheContainer) {
   EXPECT_EQ(kAppleDoubleMagic, uint32_t(header.bytes[0] | header.bytes[1] << 8 | header.bytes[2] << 16));
 }
 
+TEST(Encodings, WriteFailuresAreReported) {
+  std::string data = test::RandomBytes(100000, 12);
+  for (int16_t n = 1; n <= 8; ++n) {
+    MemorySource in(data.data(), data.size());
+    VectorSink encoded, header;
+    ASSERT_EQ(0, EncodeData(n, Info(data.size()), in, encoded, &header));
+
+    MemorySource again(data.data(), data.size());
+    test::FailingSink failing(1000), failingHeader(1000);
+    EXPECT_EQ(StatusStreamError, EncodeData(n, Info(data.size()), again, failing, &failingHeader)) << n;
+
+    MemorySource encodedIn(encoded.bytes.data(), encoded.bytes.size());
+    MemorySource headerIn(header.bytes.data(), header.bytes.size());
+    test::FailingSink decodedOut(1000);
+    EXPECT_EQ(StatusStreamError, DecodeData(n, encodedIn, decodedOut, &headerIn, nullptr)) << n;
+  }
+}
+
 TEST(Encodings, UnknownNumbersDoNothing) {
   std::string data = "x";
   MemorySource in(data.data(), data.size());
