@@ -52,7 +52,7 @@ TEST(FileDialogs, ASaveThenAnOpenEndToEnd) {
                              nullptr, &reply, -4000);
   ASSERT_TRUE(reply.chosen);
   ASSERT_EQ(SpecOfReply(reply, &spec), 0);
-  ASSERT_EQ(OpenFileAt(spec.volume, spec.folderId, spec.name, kPermRead, &ref), 0);
+  ASSERT_EQ(OpenFileAt(int32_t(spec.volume), int32_t(spec.folderId), spec.name, kPermRead, &ref), 0);
   char buf[16] = {0};
   n = 15;
   EXPECT_EQ(ReadFileBytes(ref, &n, buf), -39);
@@ -81,8 +81,8 @@ TEST(FileDialogs, StandardRepliesTellWhetherTheFileIsThere) {
   ChooseFileToSave(P(""), P("here.txt"), &s);
   EXPECT_TRUE(s.chosen);
   EXPECT_TRUE(s.replacing);
-  EXPECT_EQ(s.spec.volume, -20);
-  EXPECT_EQ(s.spec.folderId, 2);
+  EXPECT_EQ(int32_t(s.spec.volume), -20);
+  EXPECT_EQ(int32_t(s.spec.folderId), 2);
   PushFileDialogReplyPath("T:\\new.txt");
   ChooseFileToSave(P(""), P(""), &s);
   EXPECT_TRUE(s.chosen);
