@@ -55,6 +55,7 @@ std::vector<std::string> SortedEntries(const std::string& dir) {
   if (!d) return names;
   while (dirent* e = readdir(d)) {
     if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+    if (!NameFitsWindows(e->d_name)) continue;
     names.emplace_back(e->d_name);
   }
   closedir(d);

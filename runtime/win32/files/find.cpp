@@ -113,6 +113,9 @@ WIN32_API HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data) {
     if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
     char win[1024];
     if (WindowsNameFromUtf8(e->d_name, win, sizeof win) < 0 || std::strlen(win) >= MAX_PATH) continue;
+    // A name Windows could not name again (a backslash, a wildcard, a character 1252 lacks) is
+    // left out, so every listed name leads back to its own file.
+    if (std::strpbrk(win, "\\/:*?\"<>|")) continue;
     std::string lp = r.linuxPath == "/" ? "/" + std::string(e->d_name) : r.linuxPath + "/" + e->d_name;
     names.emplace_back(win, lp);
   }

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -435,6 +436,33 @@ TEST(Win32Files, DrivesAndTheProgram) {
   EXPECT_EQ(GetModuleFileNameA(0, buf, 4), 4u);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
   EXPECT_EQ(GetModuleFileNameA(1234, buf, sizeof buf), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Win32Files, NamesWindowsCannotSayStayOutOfListings) {
+  TestDrive t;
+  t.Write("ok.txt", "1");
+  std::ofstream(t.dir() + "/back\\slash") << "1";  // a Linux name holding a backslash
+  std::ofstream(t.dir() + "/star*") << "1";
+  std::ofstream(t.dir() + "/\xe4\xb8\xad.txt") << "1";  // a character Windows-1252 lacks
+  WIN32_FIND_DATAA d;
+  HANDLE h = FindFirstFileA(t.Path("*.*").c_str(), &d);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  std::vector<std::string> names{d.cFileName};
+  while (FindNextFileA(h, &d)) names.push_back(d.cFileName);
+  FindClose(h);
+  EXPECT_EQ(names, (std::vector<std::string>{"ok.txt"}));
+  // The platform layer's catalog leaves them out too.
+  uint8_t name[64];
+  CatalogInfoBlock c{};
+  c.name = name;
+  c.volume = -20;
+  c.folderId = 2;
+  c.index = 2;
+  EXPECT_EQ(GetCatalogInfoByBlock(&c), -43);
 }
 
 }  // namespace
