@@ -52,6 +52,13 @@ MANTLET_API int32_t FileDialogFailureCount(void);
 // that gather several files through their own hooks. Answers the count.
 MANTLET_API int32_t LastFileDialogPaths(char* out, int32_t capacity);
 
+// A fallback that asks on the terminal (/dev/tty, else standard input and error): the question
+// names the dialog, its prompt and default name; the answer is a Windows path (UTF-8 typed, taken
+// to Windows-1252), several paths one per line ended by an empty line for a several-files dialog,
+// an empty line for cancel. For the ostra program: SetFileDialogFallback(AskFileDialogOnTerminal).
+MANTLET_API int32_t AskFileDialogOnTerminal(const FileDialogRequest* request, char* out,
+                                            int32_t capacity);
+
 // For the dialogs themselves (the layer's and the Windows ones): records the request and answers
 // the reply's path count, the paths in out as a fallback gives them.
 MANTLET_API int32_t AnswerFileDialog(const FileDialogRequest* request, char* out, int32_t capacity);

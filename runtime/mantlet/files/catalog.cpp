@@ -306,8 +306,11 @@ MANTLET_API LayerError SetCatalogInfoByBlock(CatalogInfoBlock* block) {
     extra.creator = block->creator;
   }
   extra.finderFlags = block->finderFlags;
-  extra.haveCreation = true;
-  extra.creationUnix = UnixTimeFromSeconds(block->creationDate);
+  // A date of 0 is "not given": a caller that filled only the type keeps the file's dates.
+  if (block->creationDate) {
+    extra.haveCreation = true;
+    extra.creationUnix = UnixTimeFromSeconds(block->creationDate);
+  }
   if (block->backupDate) {
     extra.haveBackup = true;
     extra.backupDate = block->backupDate;
