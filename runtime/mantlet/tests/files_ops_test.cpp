@@ -378,9 +378,12 @@ TEST(Files, FolderEntriesByIndexAndLocking) {
   c.index = 0;
   ASSERT_EQ(SetCatalogInfoByBlock(&c), 0);
   FileRef ref;
-  if (geteuid() != 0) {
-    EXPECT_EQ(OpenFileAt(-20, 2, P("b"), kPermReadWrite, &ref), -45);
-  }
+  EXPECT_EQ(OpenFileAt(-20, 2, P("b"), kPermReadWrite, &ref), -45);
+  EXPECT_EQ(DeleteFileAt(-20, 2, P("b")), -45);
+  ASSERT_EQ(OpenFileAt(-20, 2, P("b"), kPermCurrent, &ref), 0);  // settles for reading
+  int32_t n = 1;
+  EXPECT_EQ(WriteFileBytes(ref, &n, "x"), -61);
+  CloseFileByRef(ref);
   ASSERT_EQ(GetCatalogInfoByBlock(&c), 0);
   EXPECT_TRUE(c.attributes & kAttrLocked);
 }

@@ -261,6 +261,9 @@ WIN32_API HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, SECURITY_AT
   if (!existed && (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING))
     return Fail(MissingError(r.linuxPath), INVALID_HANDLE_VALUE);
   if (existed && disposition == CREATE_NEW) return Fail(ERROR_FILE_EXISTS, INVALID_HANDLE_VALUE);
+  // The read-only attribute is the owner's write bit, for root as for anyone.
+  if (existed && (wantsWrite || (flags & FILE_FLAG_DELETE_ON_CLOSE)) && !(st.st_mode & S_IWUSR))
+    return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
   bool changes = wantsWrite || !existed || (flags & FILE_FLAG_DELETE_ON_CLOSE);
   if (r.readOnly && changes) return Fail(ERROR_WRITE_PROTECT, INVALID_HANDLE_VALUE);
   if (!existed) {

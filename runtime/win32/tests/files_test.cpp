@@ -268,10 +268,13 @@ TEST(Win32Files, DeleteFoldersAndAttributes) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
   ASSERT_TRUE(SetFileAttributesA(t.Path("f.txt").c_str(), FILE_ATTRIBUTE_READONLY));
   EXPECT_EQ(GetFileAttributesA(t.Path("f.txt").c_str()), FILE_ATTRIBUTE_READONLY);
-  if (geteuid() != 0) {
-    EXPECT_FALSE(DeleteFileA(t.Path("f.txt").c_str()));  // Windows keeps read-only files
-    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
-  }
+  EXPECT_FALSE(DeleteFileA(t.Path("f.txt").c_str()));  // Windows keeps read-only files
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(Open(t.Path("f.txt"), GENERIC_WRITE, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  HANDLE reader = Open(t.Path("f.txt"), GENERIC_READ, 0, OPEN_EXISTING);
+  EXPECT_NE(reader, INVALID_HANDLE_VALUE);
+  CloseHandle(reader);
   ASSERT_TRUE(SetFileAttributesA(t.Path("f.txt").c_str(), FILE_ATTRIBUTE_NORMAL));
   t.Write(".profile", "x");
   EXPECT_EQ(GetFileAttributesA(t.Path(".profile").c_str()), FILE_ATTRIBUTE_HIDDEN);
