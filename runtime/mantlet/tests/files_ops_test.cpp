@@ -407,3 +407,29 @@ TEST(Files, SpecialFolders) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FileSpecs, NamesAreInTheHostCharacterSet) {
+  TestDrive t;
+  t.Write("caf\xc3\xa9.txt", "x");  // café.txt on Linux
+  FileSpec s;
+  ASSERT_EQ(MakeFileSpec(-20, 2, P("CAF\x83.TXT"), &s), 0);  // Mac Roman: É is 0x83, é 0x8E
+  EXPECT_EQ(S(s.name), "caf\x8e.txt");
+  char path[260];
+  ASSERT_EQ(NativePathOfFolderItem(int32_t(s.folderId), int16_t(s.volume), s.name, path), 0);
+  EXPECT_STREQ(path, "T:\\caf\xe9.txt");  // Windows-1252
+  uint8_t name[64];
+  CatalogInfoBlock c{};
+  c.name = name;
+  c.volume = -20;
+  c.folderId = 2;
+  c.index = 1;
+  ASSERT_EQ(GetCatalogInfoByBlock(&c), 0);
+  EXPECT_EQ(S(name), "caf\x8e.txt");
+  VolumeRef wd;
+  ASSERT_EQ(FileReplyFromNativePath("T:\\CAF\xc9.TXT", &wd, name), 0);
+  EXPECT_EQ(S(name), "caf\x8e.txt");
+}
+
+}  // namespace
