@@ -382,6 +382,16 @@ MANTLET_API LayerError NativePathOfFolderItem(int32_t folderId, VolumeRef volume
   return kNoErr;
 }
 
+MANTLET_API LayerError LinuxPathOfFileItem(VolumeRef volume, int32_t folderId, const uint8_t* name,
+                                           char* out, int32_t capacity) {
+  Item item;
+  LayerError e = ResolveItem(volume, folderId, name, item);
+  if (e) return e;
+  if (!out || capacity <= int32_t(item.linuxPath.size())) return kErrBadName;
+  std::memcpy(out, item.linuxPath.c_str(), item.linuxPath.size() + 1);
+  return item.exists ? kNoErr : kErrNotFound;
+}
+
 MANTLET_API LayerError NativePathOfVolumeItem(VolumeRef volume, const uint8_t* name, char* out) {
   return NativePathOfFolderItem(0, volume, name, out);
 }

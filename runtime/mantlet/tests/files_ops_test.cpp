@@ -427,6 +427,11 @@ TEST(FileSpecs, NamesAreInTheHostCharacterSet) {
   c.index = 1;
   ASSERT_EQ(GetCatalogInfoByBlock(&c), 0);
   EXPECT_EQ(S(name), "caf\x8e.txt");
+  char linuxPath[1024];
+  ASSERT_EQ(LinuxPathOfFileItem(-20, 2, P("CAF\x83.TXT"), linuxPath, sizeof linuxPath), 0);
+  EXPECT_EQ(std::string(linuxPath), t.dir() + "/caf\xc3\xa9.txt");
+  EXPECT_EQ(LinuxPathOfFileItem(-20, 2, P("new"), linuxPath, sizeof linuxPath), -43);
+  EXPECT_EQ(std::string(linuxPath), t.dir() + "/new");
   VolumeRef wd;
   ASSERT_EQ(FileReplyFromNativePath("T:\\CAF\xc9.TXT", &wd, name), 0);
   EXPECT_EQ(S(name), "caf\x8e.txt");
