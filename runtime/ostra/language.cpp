@@ -308,6 +308,7 @@ class Parser {
   }
 
   std::unique_ptr<Stmt> statement() {
+    Nest guard(*this);
     auto s = std::make_unique<Stmt>();
     s->line = peek().line;
     if (isWord("if")) {
@@ -414,7 +415,20 @@ class Parser {
     return e;
   }
 
-  std::unique_ptr<Expr> expr() { return orExpr(); }
+  // Nesting is bounded so that no text, however deep, can exhaust the stack.
+  struct Nest {
+    Parser& p;
+    explicit Nest(Parser& parser) : p(parser) {
+      if (++p.depth_ > kMaxNesting) p.error("expected fewer than 200 levels of nesting");
+    }
+    ~Nest() { p.depth_--; }
+  };
+  static constexpr int kMaxNesting = 200;
+
+  std::unique_ptr<Expr> expr() {
+    Nest n(*this);
+    return orExpr();
+  }
   std::unique_ptr<Expr> orExpr() {
     auto a = andExpr();
     while (isWord("or")) {
@@ -465,6 +479,7 @@ class Parser {
     return a;
   }
   std::unique_ptr<Expr> unary() {
+    Nest guard(*this);
     if (isOp("-") || isWord("not")) {
       int line = peek().line;
       std::string op = lower(next().s);
@@ -570,6 +585,7 @@ class Parser {
 
   std::vector<Token> t_;
   size_t p_ = 0;
+  int depth_ = 0;
   Program& prog_;
 };
 

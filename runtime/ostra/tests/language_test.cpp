@@ -225,6 +225,14 @@ TEST(Language, ErrorsGiveTheLineAndWhatWasExpected) {
       {"array t: time[3]", "test:1: there are no time arrays; use a longint array"},
   };
   for (const Case& c : cases) EXPECT_EQ(host.Run(c.code), c.error) << c.code;
+  // Deep nesting is refused, not followed down the stack.
+  EXPECT_EQ(host.Run("x := " + std::string(100000, '(') + "1"),
+            "test:1: expected fewer than 200 levels of nesting");
+  EXPECT_EQ(host.Run("x := " + std::string(100000, '-') + "1"),
+            "test:1: expected fewer than 200 levels of nesting");
+  std::string ifs;
+  for (int i = 0; i < 1000; i++) ifs += "if true\n";
+  EXPECT_EQ(host.Run(ifs), "test:199: expected fewer than 200 levels of nesting");
 }
 
 TEST(Language, ScriptFilesAreUtf8AndErrorsNameTheFile) {
