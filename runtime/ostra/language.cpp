@@ -91,11 +91,13 @@ std::vector<Token> lex(const std::string& src, const std::string& file) {
       i++;
     } else if (c == '/' && i + 1 < src.size() && src[i + 1] == '/') {
       while (i < src.size() && src[i] != '\n') i++;
-    } else if (isdigit(c)) {
+    } else if (isdigit(c) ||
+               (c == '.' && i + 1 < src.size() && isdigit(static_cast<unsigned char>(src[i + 1])))) {
+      // Numbers: 12, 1.5, .5 and 12. (as number texts come from files).
       size_t start = i;
       while (i < src.size() && isdigit(static_cast<unsigned char>(src[i]))) i++;
       bool real = false;
-      if (i + 1 < src.size() && src[i] == '.' && isdigit(static_cast<unsigned char>(src[i + 1]))) {
+      if (i < src.size() && src[i] == '.') {
         real = true;
         i++;
         while (i < src.size() && isdigit(static_cast<unsigned char>(src[i]))) i++;

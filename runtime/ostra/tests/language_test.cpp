@@ -38,6 +38,9 @@ TEST(Language, Expressions) {
       {"format(1234.5; \"#,##0.00\")", "1,234.50"},
       {"format(time(13; 5; 0); 3)", "1:05 PM"},
       {"process()", "1"},
+      {".5 + 12.", "12.5"},
+      {"--2", "2"},
+      {"-.25", "-0.25"},
   };
   for (const Case& c : cases) EXPECT_EQ(host.Eval(c.expression), c.expected) << c.expression;
 }
