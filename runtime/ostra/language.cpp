@@ -631,8 +631,10 @@ void Interpreter::Run(const std::string& source, const std::string& file) {
                                            std::to_string(it->second->line) + ")"};
     methods_[key] = m.get();
   }
+  // Only code that defines methods is kept: the lines plug-ins run through the host, event
+  // after event, go once they have run.
   Program* p = prog.get();
-  programs_.push_back(std::move(prog));
+  if (!p->methods.empty()) programs_.push_back(std::move(prog));
   std::string saved = file_;
   file_ = file;
   Frame f;
