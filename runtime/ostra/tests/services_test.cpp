@@ -19,11 +19,12 @@ TEST(Services, GetVariableCopiesOnlyTheValueItHolds) {
   host.SetLongint("n", 77);
   host.SetText("t", "hello");
   host.SetLongintArray("a", {1, 2, 3});
+  host.SetString("s", "a string longer than a record");
   struct Case {
     const char* name;
     uint8_t type;
     size_t bytes;
-  } cases[] = {{"n", kTypeLongint, 6}, {"t", kTypeText, 8}, {"a", kTypeLongintArray, 12},
+  } cases[] = {{"n", kTypeLongint, 6}, {"t", kTypeText, 8}, {"a", kTypeLongintArray, 12}, {"s", kTypeString, 12},
                {"missing", kTypeUndefined, 2}};
   for (const Case& c : cases) {
     uint8_t buffer[300];
@@ -36,6 +37,13 @@ TEST(Services, GetVariableCopiesOnlyTheValueItHolds) {
     EXPECT_EQ(buffer[0], c.type) << c.name;
     EXPECT_EQ(buffer[c.bytes], 0xEE) << c.name << ": wrote past the value";
   }
+  // A string comes cut to what a 12-byte record holds.
+  uint8_t buffer[300];
+  ServiceBlock b{};
+  named(b, "s");
+  b.pointer = buffer;
+  host.Service(kServiceGetVariable, &b);
+  EXPECT_EQ(testkit::PascalBytes(buffer + 4), "a strin");
 }
 
 TEST(Services, SetVariableMakesAndConvertsVariables) {
