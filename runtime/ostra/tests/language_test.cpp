@@ -11,9 +11,10 @@
 namespace {
 
 using testkit::TestHost;
+// Hosts here load one known plug-in, whatever else the folder holds.
 
 TEST(Language, Expressions) {
-  TestHost host;
+  TestHost host({"TestProbe"});
   struct Case {
     const char* expression;
     const char* expected;
@@ -46,7 +47,7 @@ TEST(Language, Expressions) {
 }
 
 TEST(Language, ControlFlowAndMethods) {
-  TestHost host;
+  TestHost host({"TestProbe"});
   std::string code = R"(// methods may come after their first use
 total := Sum(4)
 if total > 5
@@ -102,7 +103,7 @@ print(size(squares) & " " & squares[4] & " " & x & " " & y)
 }
 
 TEST(Language, DeclarationsAndArraysOfEveryKind) {
-  TestHost host;
+  TestHost host({"TestProbe"});
   SetMoveBlocksOnResize(true);  // a pointer kept across a resize shows up
   std::string code = R"(var n: longint
 var r: real
@@ -178,7 +179,7 @@ at[3] := "three"
 }
 
 TEST(Language, TestKitValuesReadBackInHostCode) {
-  TestHost host;
+  TestHost host({"TestProbe"});
   host.SetReal("r", 2.5);
   host.SetText("t", "Grüße");
   host.SetDate("d", DateValue{24, 9, 1958});
@@ -200,7 +201,7 @@ TEST(Language, TestKitValuesReadBackInHostCode) {
 }
 
 TEST(Language, ErrorsGiveTheLineAndWhatWasExpected) {
-  TestHost host;
+  TestHost host({"TestProbe"});
   struct Case {
     const char* code;
     const char* error;
@@ -239,7 +240,7 @@ TEST(Language, ErrorsGiveTheLineAndWhatWasExpected) {
 }
 
 TEST(Language, ScriptFilesAreUtf8AndErrorsNameTheFile) {
-  TestHost host;
+  TestHost host({"TestProbe"});
   std::string path = testing::TempDir() + "/language_test_script.ost";
   {
     std::ofstream f(path);

@@ -11,11 +11,12 @@
 namespace {
 
 using testkit::TestHost;
+// Hosts here load one known plug-in, whatever else the folder holds.
 
 void named(ServiceBlock& b, const std::string& name) { testkit::SetPascal(b.name, name); }
 
 TEST(Services, GetVariableCopiesOnlyTheValueItHolds) {
-  TestHost host;
+  TestHost host({"TestProbe"});
   host.SetLongint("n", 77);
   host.SetText("t", "hello");
   host.SetLongintArray("a", {1, 2, 3});
@@ -47,7 +48,7 @@ TEST(Services, GetVariableCopiesOnlyTheValueItHolds) {
 }
 
 TEST(Services, SetVariableMakesAndConvertsVariables) {
-  TestHost host;
+  TestHost host({"TestProbe"});
   VariableRecord r{};
   r.type = kTypeInteger;
   r.value.integer = -5;
@@ -145,7 +146,7 @@ TEST(Services, HostCodeThroughServices) {
 }
 
 TEST(Services, EvaluateIntoAPresetRecord) {
-  TestHost host;
+  TestHost host({"TestProbe"});
   BlockHandle code = AllocRelocatableBlock(7);
   memcpy(BlockData(code), "2.5 * 2", 7);
   VariableRecord r{};
@@ -199,7 +200,7 @@ TEST(Services, EnvironmentPropertiesGlobalsAndWindows) {
 }
 
 TEST(Services, FormatValue) {
-  TestHost host;
+  TestHost host({"TestProbe"});
   struct Case {
     int32_t kind;
     double number;
