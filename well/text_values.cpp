@@ -78,12 +78,13 @@ void TextValueFromCStringRaw(const char* string, TextValue* out) {
 BlockHandle HandleFromCString(const char* string) { return blockOfBytes(string, CStringLength(string)); }
 
 LayerError DuplicateTextValue(const TextValue* text, TextValue* copy) {
-  *copy = *text;
-  LayerError e = DuplicateBlock(&copy->handle);
+  BlockHandle h = text->handle;  // a local: the record's field is not 4-byte aligned
+  LayerError e = DuplicateBlock(&h);
   if (e != kNoErr) {
-    copy->length = 0;
-    copy->handle = 0;  // never two records owning one block
+    *copy = TextValue{0, 0};  // never two records owning one block
+    return e;
   }
+  *copy = TextValue{text->length, h};
   return e;
 }
 

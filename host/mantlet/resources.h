@@ -37,7 +37,8 @@ enum : int16_t {
   kErrResTooLarge = -197,      // the file would outgrow the format (24-bit data, 16-bit map offsets)
 };
 
-// Resource attributes (one byte per resource).
+// Resource attributes (one byte per resource). They are kept and reported; none of them changes
+// what the calls below allow.
 enum : int16_t {
   kResSysHeap = 64,
   kResPurgeable = 32,
@@ -71,7 +72,8 @@ MANTLET_API ResourceFileRef CurrentResourceFile(void);  // 0 when no file is ope
 MANTLET_API void SelectResourceFile(ResourceFileRef file);
 // A Linux path. -1 on failure: -43 no such file, -39 an empty file (no map yet), -192 a file that
 // is not a whole resource file, -61 write asked for a file that cannot be written. A file already
-// open answers its reference again and becomes current.
+// open answers its reference again and becomes current (-49 when write is asked of a file that
+// is open read-only).
 MANTLET_API ResourceFileRef OpenResourceFileAtPath(const char* path, int8_t permission);
 // Writes an empty resource file at a missing or empty path; -48 when the file holds anything.
 // The file is not opened.
@@ -82,6 +84,11 @@ MANTLET_API void CloseResourceFile(ResourceFileRef file);
 MANTLET_API void FlushResourceFile(ResourceFileRef file);
 MANTLET_API int16_t GetResourceFileAttributes(ResourceFileRef file);
 MANTLET_API void SetResourceFileAttributes(ResourceFileRef file, int16_t attributes);
+// The open resource files in chain order, from the top (index 1), for the file layer's list of
+// open files: the reference and the Linux path (cut to capacity - 1 bytes and NUL-terminated).
+// -193 past the last file.
+MANTLET_API LayerError GetOpenResourceFileInfo(int16_t index, ResourceFileRef* file, char* path,
+                                               int32_t capacity);
 // The file that holds the resource; -1 and -192 for a handle that is not a resource.
 MANTLET_API ResourceFileRef ResourceFileOfHandle(BlockHandle resource);
 
@@ -90,7 +97,7 @@ MANTLET_API ResourceFileRef ResourceFileOfHandle(BlockHandle resource);
 MANTLET_API void SetResourceAutoLoad(bool on);
 MANTLET_API BlockHandle FindResourceByIdAllFiles(FourCharCode type, int16_t id);
 MANTLET_API BlockHandle FindResourceByIdCurrentFile(FourCharCode type, int16_t id);
-// Names compare without regard to the case of ASCII letters.
+// Names compare without regard to case, but with regard to accents.
 MANTLET_API BlockHandle FindResourceByNameAllFiles(FourCharCode type, const uint8_t* name);
 MANTLET_API BlockHandle FindResourceByNameCurrentFile(FourCharCode type, const uint8_t* name);
 // index from 1, over the same files as the counts below.
@@ -132,6 +139,7 @@ MANTLET_API void ReleaseResourceMemory(BlockHandle resource);
 // count in native order, then the strings packed one after another.
 MANTLET_API BlockHandle LoadStringResource(int16_t id);  // 'STR ': one Pascal string
 MANTLET_API BlockHandle LoadTextResource(int16_t id);    // 'TEXT': bytes, no length field
+MANTLET_API BlockHandle LoadPictureResource(int16_t id); // 'PICT': picture data, no trailer
 // Item index (from 1) of 'STR#' list; the empty string when the list or the item is missing.
 MANTLET_API void GetStringFromList(uint8_t* out, int16_t list, int16_t index);
 

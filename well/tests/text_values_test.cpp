@@ -102,13 +102,13 @@ TEST_F(TextValues, DuplicateOwnsItsBlock) {
   TextValue t = make("hello");
   TextValue copy{};
   EXPECT_EQ(DuplicateTextValue(&t, &copy), kNoErr);
-  EXPECT_NE(copy.handle, t.handle);
+  EXPECT_NE(+copy.handle, +t.handle);
   EXPECT_EQ(chars(copy), "hello");
   FreeRelocatableBlock(copy.handle);
   SetMemoryFailureAfter(1);
   EXPECT_EQ(DuplicateTextValue(&t, &copy), kErrMemory);
   EXPECT_EQ(copy.length, 0);
-  EXPECT_EQ(copy.handle, 0u);
+  EXPECT_EQ(+copy.handle, 0u);
   FreeRelocatableBlock(t.handle);
 }
 

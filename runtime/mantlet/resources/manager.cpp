@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/mantlet/memory.h"
+#include "host/mantlet/text.h"
 
 namespace mantlet::resources {
 namespace {
@@ -46,14 +47,13 @@ Resource* FindById(OpenFile& f, FourCharCode type, int16_t id) {
   return nullptr;
 }
 
-uint8_t FoldAscii(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 32) : c; }
-
+// Names compare as people read them: case does not count, accents do.
 bool NameMatches(const Resource& r, const uint8_t* name) {
   if (!r.hasName || r.name.size() != name[0]) return false;
-  for (size_t i = 0; i < r.name.size(); ++i) {
-    if (FoldAscii(uint8_t(r.name[i])) != FoldAscii(name[i + 1])) return false;
-  }
-  return true;
+  uint8_t own[256];
+  own[0] = uint8_t(r.name.size());
+  std::memcpy(own + 1, r.name.data(), r.name.size());
+  return PascalStringsEqual(own, name, false, true);
 }
 
 Resource* FindByName(OpenFile& f, FourCharCode type, const uint8_t* name) {
@@ -73,6 +73,8 @@ LayerError WriteCheck(const OpenFile& f) {
 void MarkDirty(OpenFile& f) { f.dirty = true; }
 
 LayerError FillBlock(Resource& r) {
+  // No block can hold more; refused before the bytes are read.
+  if (!r.changed && r.inFile && r.dataLength > 0x40000000) return kErrMemory;
   std::vector<uint8_t> bytes;
   if (!LoadBytes(r, &bytes)) return kErrIo;
   if (ResizeRelocatableBlock(r.handle, int32_t(bytes.size())) != kNoErr) return kErrMemory;

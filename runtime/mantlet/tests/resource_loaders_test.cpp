@@ -20,6 +20,7 @@ TEST_F(ResourceTest, StringListItemsAreReadByIndexFromOne) {
   Add(FourCC("STR#"), 201, Native16(4) + Pascal("a") + Pascal("b") + "\x09" "cut");
   Add(FourCC("STR "), 7, Pascal("single"));
   Add(FourCC("TEXT"), 7, "plain text");
+  Add(FourCC("PICT"), 7, "picture");
 
   struct Case {
     int16_t list, index;
@@ -37,6 +38,7 @@ TEST_F(ResourceTest, StringListItemsAreReadByIndexFromOne) {
 
   EXPECT_EQ(BytesOf(LoadStringResource(7)), Pascal("single"));
   EXPECT_EQ(BytesOf(LoadTextResource(7)), "plain text");
+  EXPECT_EQ(BytesOf(LoadPictureResource(7)), "picture");
   EXPECT_EQ(LoadTextResource(8), 0u);
   EXPECT_EQ(LastResourceError(), kErrNoResource);
   // Loaders hand over the data even with automatic loading off.

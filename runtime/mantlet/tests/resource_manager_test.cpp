@@ -64,6 +64,7 @@ TEST_F(ResourceTest, RoundTripKeepsEveryResourceNameAndAttribute) {
   // Names are found without regard to case.
   BlockHandle byName = FindResourceByNameCurrentFile(kStr, PStr("GREETING"));
   EXPECT_EQ(byName, FindResourceByIdCurrentFile(kStr, -5));
+  EXPECT_EQ(FindResourceByNameCurrentFile(kStr, PStr("Greetings")), 0u);
   EXPECT_EQ(FindResourceByIndexCurrentFile(kList, 2), FindResourceByIdCurrentFile(kList, 129));
 }
 
@@ -177,6 +178,17 @@ TEST_F(ResourceTest, ChainIsSearchedFromTheCurrentFileDown) {
   EXPECT_EQ(FindResourceByIdAllFiles(kPict, 9), 0u);
   EXPECT_EQ(CountResourceTypesAllFiles(), 1);
 
+  // The file layer lists them top first.
+  char path[512];
+  ResourceFileRef listed = 0;
+  EXPECT_EQ(GetOpenResourceFileInfo(1, &listed, path, sizeof path), kNoErr);
+  EXPECT_EQ(listed, b);
+  EXPECT_EQ(std::string(path), std::filesystem::canonical(Path("b.rsrc")).string());
+  EXPECT_EQ(GetOpenResourceFileInfo(2, &listed, path, 4), kNoErr);
+  EXPECT_EQ(listed, a);
+  EXPECT_EQ(std::string(path), std::filesystem::canonical(Path("a.rsrc")).string().substr(0, 3));
+  EXPECT_EQ(GetOpenResourceFileInfo(3, &listed, path, sizeof path), kErrResFileNotFound);
+
   // A reference that is not open changes nothing.
   SelectResourceFile(ResourceFileRef(b + 100));
   EXPECT_EQ(LastResourceError(), kErrResFileNotFound);
@@ -274,6 +286,13 @@ TEST_F(ResourceTest, NumbersStayUniqueWithinAFile) {
   EXPECT_EQ(DataOf(kStr, 129), "b");
   SetResourceIdAndName(FindResourceByIdCurrentFile(kStr, 129), 129, PStr("Named"));
   EXPECT_EQ(LastResourceError(), kNoErr);  // the same number is no clash
+}
+
+TEST_F(ResourceTest, NamesCompareWithoutCaseButWithAccents) {
+  NewFile("n.rsrc");
+  Add(kText, 1, "x", "Gr\x9f\xa7" "e");  // u with diaeresis, sharp s
+  EXPECT_NE(FindResourceByNameCurrentFile(kText, PStr("GR\x86\xa7" "E")), 0u);  // U with diaeresis
+  EXPECT_EQ(FindResourceByNameCurrentFile(kText, PStr("Gru\xa7" "e")), 0u);
 }
 
 TEST_F(ResourceTest, WithoutAutomaticLoadingHandlesAreEmptyUntilLoaded) {
