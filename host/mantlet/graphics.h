@@ -167,8 +167,8 @@ MANTLET_API void SetPortRect(DrawingPort port, const ShortRect* r);
 MANTLET_API void SetPortOrigin(int16_t h, int16_t v);
 // What of the port's pixels can be seen (a window's owner sets it); wide open by default.
 MANTLET_API void SetPortVisibleRegion(DrawingPort port, RegionHandle rgn);
-MANTLET_API void LocalToGlobalPoint(ShortPoint* p);
-MANTLET_API void GlobalToLocalPoint(ShortPoint* p);
+MANTLET_API void LocalPointToGlobal(ShortPoint* p);
+MANTLET_API void GlobalPointToLocal(ShortPoint* p);
 
 // Clip of the current port.
 MANTLET_API void SetClipRect(const ShortRect* r);

@@ -568,6 +568,15 @@ struct Player {
     return toShort(IRect{mapV(r.top), mapH(r.left), mapV(r.bottom), mapH(r.right)});
   }
   Rgn mapRgn(const Rgn& r) const {
+    if (frame.right - frame.left == dst.right - dst.left && frame.bottom - frame.top == dst.bottom - dst.top &&
+        !r.empty()) {
+      // Same size: the region only moves.
+      IRect b = r.bounds();
+      if (b.left <= -32768 && b.top <= -32768 && b.right >= 32767 && b.bottom >= 32767) return r;
+      Rgn out = r;
+      out.offset(dst.left - frame.left - offH, dst.top - frame.top - offV);
+      return out;
+    }
     if (r.isRect() || r.empty()) {
       IRect b = r.empty() ? IRect{} : r.bounds();
       if (b.left <= -32768 && b.top <= -32768 && b.right >= 32767 && b.bottom >= 32767) return r;
@@ -1053,6 +1062,8 @@ LayerError DrawPictureInRect(BlockHandle picture, const ShortRect* r) {
   Rgn clip = p->clip;
   pl.callerClip = clip;
   ResetPen();
+  Pattern noBits{{0, 0, 0, 0, 0, 0, 0, 0}};
+  SetBackPattern(&noBits);
   SetTextFont(0);
   SetTextStyle(0);
   SetTextMode(kModeSrcOr);

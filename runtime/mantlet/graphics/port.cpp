@@ -450,7 +450,7 @@ void SetPortVisibleRegion(DrawingPort id, RegionHandle rgn) {
   if (p && readRgn(rgn, &r)) p->vis = r;
 }
 
-void LocalToGlobalPoint(ShortPoint* pt) {
+void LocalPointToGlobal(ShortPoint* pt) {
   Port* p = current();
   if (!p || !pt) return;
   Device* d = device(p->device);
@@ -463,7 +463,7 @@ void LocalToGlobalPoint(ShortPoint* pt) {
   pt->v = int16_t(clampCoord(gv));
 }
 
-void GlobalToLocalPoint(ShortPoint* pt) {
+void GlobalPointToLocal(ShortPoint* pt) {
   Port* p = current();
   if (!p || !pt) return;
   Device* d = device(p->device);

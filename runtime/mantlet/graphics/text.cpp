@@ -131,6 +131,9 @@ const Glyph* glyph(const Style& s, uint8_t ch) {
   uint64_t key = (uint64_t(s.family * 4 + s.variant) << 40) | (uint64_t(s.size) << 8) | ch;
   auto it = f.glyphs.find(key);
   if (it != f.glyphs.end()) return &it->second;
+  // Many sizes (a damaged picture asks for any) must not grow the cache without end; callers
+  // use a glyph only until they ask for the next.
+  if (f.glyphs.size() >= 8192) f.glyphs.clear();
   Glyph g;
   FT_Face fc = face(s.family, s.variant, s.size);
   if (fc && ch >= 0x20) {

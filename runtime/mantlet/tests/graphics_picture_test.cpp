@@ -218,6 +218,45 @@ TEST_F(PictureTest, DamagedPicturesNeverReadOutsideTheirBlock) {
   EXPECT_EQ(DrawPictureInRect(0x00FEDCBA, &frame), kErrBadHandle);
 }
 
+TEST_F(PictureTest, OriginMovesWhileRecordingPlayBackInPlace) {
+  ShortRect frame = R(0, 0, 40, 40);
+  World direct(frame), replay(frame);
+  SetCurrentDrawingWorld(direct.id, 0);
+  BlockHandle pic = BeginPictureRecording(&frame);
+  ShortRect a = R(2, 2, 10, 10);
+  PaintRectWithPen(&a);
+  SetPortOrigin(-10, -5);  // local (0, 0) is now pixel (10, 5)
+  ShortRect b = R(0, 0, 6, 6);
+  FrameOval(&b);
+  SetPortOrigin(0, 0);
+  EndPictureRecording();
+  SetCurrentDrawingWorld(replay.id, 0);
+  DrawPictureInRect(pic, &frame);
+  EXPECT_EQ(replay.pixels(frame), direct.pixels(frame));
+  EXPECT_EQ(GetPortPixel(replay.id, 10, 7), 0u);
+  FreePicture(pic);
+}
+
+TEST_F(PictureTest, VersionOnePicturesPlay) {
+  // One-byte opcodes: version 1, pen size 2 x 2, frame a rectangle, paint another, end.
+  std::vector<uint8_t> v1 = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x11, 0x01, 0x07, 0, 2, 0, 2,
+                             0x30, 0, 2, 0, 2, 0, 12, 0, 12, 0xA0, 0, 5,
+                             0x31, 0, 20, 0, 20, 0, 25, 0, 30, 0xFF};
+  ShortRect f = R(0, 0, 40, 40);
+  std::memcpy(v1.data() + 2, &f, 8);
+  World w(f);
+  SetCurrentDrawingWorld(w.id, 0);
+  BlockHandle h = AllocRelocatableBlock(int32_t(v1.size()));
+  std::memcpy(BlockData(h), v1.data(), v1.size());
+  EXPECT_EQ(DrawPictureInRect(h, &f), kNoErr);
+  EXPECT_EQ(GetPortPixel(w.id, 2, 2), 0u);
+  EXPECT_EQ(GetPortPixel(w.id, 3, 3), 0u);
+  EXPECT_EQ(GetPortPixel(w.id, 4, 4), 0xFFFFFFu);
+  EXPECT_EQ(GetPortPixel(w.id, 29, 22), 0u);
+  EXPECT_EQ(GetPortPixel(w.id, 30, 22), 0xFFFFFFu);
+  FreeRelocatableBlock(h);
+}
+
 TEST_F(PictureTest, PictureFilesRoundTrip) {
   ShortRect frame = R(10, 20, 60, 120);
   World w(frame);

@@ -557,7 +557,7 @@ TEST(Ports, WorldsPenAndColourStateAndBadNumbers) {
   PaintRectWithPen(&corner);
   EXPECT_EQ(GetPortPixel(w, -20, -10), 0u);
   ShortPoint p{-10, -20};
-  LocalToGlobalPoint(&p);
+  LocalPointToGlobal(&p);
   EXPECT_EQ(p.h, -20);
   PenState s;
   SetPenSize(4, 5);
