@@ -167,8 +167,12 @@ MANTLET_API void SetPortRect(DrawingPort port, const ShortRect* r);
 MANTLET_API void SetPortOrigin(int16_t h, int16_t v);
 // What of the port's pixels can be seen (a window's owner sets it); wide open by default.
 MANTLET_API void SetPortVisibleRegion(DrawingPort port, RegionHandle rgn);
+// Between the current port's local coordinates and global (screen) ones.
 MANTLET_API void LocalPointToGlobal(ShortPoint* p);
 MANTLET_API void GlobalPointToLocal(ShortPoint* p);
+// Where the top left pixel of the port's buffer lies on the screens: a window's owner sets it
+// as the window moves. Screen ports start at their device's corner, worlds at their bounds.
+MANTLET_API void SetPortGlobalPosition(DrawingPort port, int16_t h, int16_t v);
 
 // Clip of the current port.
 MANTLET_API void SetClipRect(const ShortRect* r);

@@ -477,19 +477,31 @@ bool readRegion(Reader& rd, Rgn* out) {
     rd.ok = false;
     return false;
   }
-  std::vector<RowSpan> spans;
+  // Each line names the rows where the region changes and the x positions that swap between
+  // inside and outside; between two such rows the region is one band.
+  Rgn r;
   std::vector<int32_t> edges;
   int32_t lastY = 0;
   bool first = true;
-  auto flushRows = [&](int32_t upTo) {
-    if (first) return;
-    for (int32_t y = lastY; y < upTo && y < lastY + 4096; ++y)
-      for (size_t i = 0; i + 1 < edges.size(); i += 2) spans.push_back(RowSpan{y, edges[i], edges[i + 1]});
+  auto band = [&](int32_t top, int32_t bottom) {
+    std::vector<Span> spans;
+    for (size_t i = 0; i + 1 < edges.size(); i += 2)
+      if (edges[i] < edges[i + 1]) spans.push_back(Span{edges[i], edges[i + 1]});
+    if (spans.empty() || top >= bottom) return;
+    if (!r.bands.empty() && r.bands.back().bottom == top && r.bands.back().spans == spans) {
+      r.bands.back().bottom = bottom;
+      return;
+    }
+    r.bands.push_back(Band{top, bottom, std::move(spans)});
   };
   while (rd.ok && rd.pos + 2 <= end) {
     int32_t y = rd.s16();
     if (y == 0x7FFF) break;
-    flushRows(y);
+    if (!first && y < lastY) {
+      rd.ok = false;  // rows out of order: not a region
+      return false;
+    }
+    if (!first) band(lastY, y);
     while (rd.ok && rd.pos + 2 <= end) {
       int32_t x = rd.s16();
       if (x == 0x7FFF) break;
@@ -501,7 +513,7 @@ bool readRegion(Reader& rd, Rgn* out) {
     first = false;
   }
   rd.pos = end;
-  *out = rgnFromRowSpans(std::move(spans));
+  *out = std::move(r);
   return true;
 }
 

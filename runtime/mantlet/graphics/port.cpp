@@ -65,6 +65,8 @@ DrawingPort screenPort(Device& d) {
   p->deviceScreen = true;
   p->originH = d.bounds.left;
   p->originV = d.bounds.top;
+  p->globalH = d.bounds.left;
+  p->globalV = d.bounds.top;
   p->portRect = d.bounds;
   p->depth = d.depth;
   p->device = d.id;
@@ -84,6 +86,8 @@ DrawingPort openOnMainScreen(int16_t depth) {
   p->stride = screen->stride;
   p->originH = d.bounds.left;
   p->originV = d.bounds.top;
+  p->globalH = d.bounds.left;
+  p->globalV = d.bounds.top;
   p->portRect = d.bounds;
   p->depth = depth ? depth : d.depth;
   p->device = d.id;
@@ -371,6 +375,8 @@ LayerError NewOffscreenWorld(OffscreenWorld* world, int16_t depth, const ShortRe
   Port* p = makePort(w, h, true);
   p->originH = bounds->left;
   p->originV = bounds->top;
+  p->globalH = bounds->left;  // a world is on no screen: its coordinates are its own
+  p->globalV = bounds->top;
   p->portRect = fromShort(*bounds);
   p->depth = depth;
   p->device = device(dev) ? dev : MainGraphicsDevice();
@@ -453,23 +459,22 @@ void SetPortVisibleRegion(DrawingPort id, RegionHandle rgn) {
 void LocalPointToGlobal(ShortPoint* pt) {
   Port* p = current();
   if (!p || !pt) return;
-  Device* d = device(p->device);
-  // The buffer's top left sits at the device's top left for screen ports; a world's pixels are
-  // not on a screen, so its local coordinates stand as they are.
-  if (p->ownsPixels && !p->deviceScreen) return;
-  int32_t gh = pt->h - p->originH + (d ? d->bounds.left : 0);
-  int32_t gv = pt->v - p->originV + (d ? d->bounds.top : 0);
-  pt->h = int16_t(clampCoord(gh));
-  pt->v = int16_t(clampCoord(gv));
+  pt->h = int16_t(clampCoord(pt->h - p->originH + p->globalH));
+  pt->v = int16_t(clampCoord(pt->v - p->originV + p->globalV));
 }
 
 void GlobalPointToLocal(ShortPoint* pt) {
   Port* p = current();
   if (!p || !pt) return;
-  Device* d = device(p->device);
-  if (p->ownsPixels && !p->deviceScreen) return;
-  pt->h = int16_t(clampCoord(pt->h + p->originH - (d ? d->bounds.left : 0)));
-  pt->v = int16_t(clampCoord(pt->v + p->originV - (d ? d->bounds.top : 0)));
+  pt->h = int16_t(clampCoord(pt->h - p->globalH + p->originH));
+  pt->v = int16_t(clampCoord(pt->v - p->globalV + p->originV));
+}
+
+void SetPortGlobalPosition(DrawingPort id, int16_t h, int16_t v) {
+  Port* p = port(id);
+  if (!p) return;
+  p->globalH = h;
+  p->globalV = v;
 }
 
 void SetClipRect(const ShortRect* r) {

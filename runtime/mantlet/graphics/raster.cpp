@@ -582,6 +582,8 @@ void DrawLineTo(int16_t h, int16_t v) {
   p->penH = h;
   p->penV = v;
   if (p->polygon) {
+    // A line that starts a polygon starts where the pen was.
+    if (p->polygon->empty()) p->polygon->push_back(ShortPoint{int16_t(v0), int16_t(h0)});
     p->polygon->push_back(ShortPoint{v, h});
     return;
   }
@@ -659,7 +661,7 @@ PolygonHandle OpenPolygonRecording(void) {
   if (!p || p->polygon) return 0;
   PolygonHandle h = AllocZeroedRelocatableBlock(10);
   if (!h) return 0;
-  p->polygon = new std::vector<ShortPoint>;
+  p->polygon = std::make_unique<std::vector<ShortPoint>>();
   p->polygonHandle = h;
   p->penVisible = false;
   return h;
@@ -669,8 +671,7 @@ void ClosePolygonRecording(void) {
   Port* p = current();
   if (!p || !p->polygon) return;
   std::vector<ShortPoint> pts = std::move(*p->polygon);
-  delete p->polygon;
-  p->polygon = nullptr;
+  p->polygon.reset();
   p->penVisible = true;
   PolygonHandle made = NewPolygon(pts.data(), int16_t(std::min<size_t>(pts.size(), 8000)));
   if (made) {

@@ -86,6 +86,11 @@ void drawScene() {
   ShortRect wide = R(-32768, -32768, 32767, 32767);
   SetClipRect(&wide);
   SetTextStyle(0);
+  // A clip with a hole in it.
+  SetClipRegion(ring);
+  ShortRect over = R(115, 0, 155, 70);
+  FillRectWithPattern(&over, &light);
+  SetClipRect(&wide);
   RegionHandle clipRgn = NewRegion();
   UnionRegions(ring, hole, clipRgn);
   SetClipRegion(clipRgn);
@@ -94,7 +99,32 @@ void drawScene() {
   PaintRectWithPen(&all);
   SetForeColorRGB(&black);
   SetClipRect(&wide);
-  SetBackColorRGB(new RGBColor{0xFFFF, 0xFFFF, 0xFFFF});
+  RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+  SetBackColorRGB(&white);
+  // Copied pixels: a one-bit image or-ed in red, and an indexed one stretched.
+  const PixelMap* here = GetPortPixelMap(GetCurrentDrawingPort());
+  uint8_t bits[8] = {0xF0, 0x00, 0x3C, 0x00, 0x0F, 0x00, 0x81, 0x00};
+  PixelMap bm{};
+  bm.baseAddress = bits;
+  bm.rowBytes = 2;
+  bm.bounds = R(0, 0, 4, 8);
+  bm.pixelSize = 1;
+  ShortRect bs = R(0, 0, 4, 8), bd = R(100, 150, 116, 190);
+  SetForeColorRGB(&red);
+  CopyBitsWithMode(&bm, here, &bs, &bd, kModeSrcOr, 0);
+  SetForeColorRGB(&black);
+  uint8_t idx[32];
+  for (int i = 0; i < 32; ++i) idx[i] = uint8_t(i * 7);
+  ColorTable* t8 = LoadColorTable(8);
+  PixelMap im{};
+  im.baseAddress = idx;
+  im.rowBytes = 8;
+  im.bounds = R(0, 0, 4, 8);
+  im.pixelSize = 8;
+  im.colors = t8;
+  ShortRect id = R(130, 150, 138, 182);
+  CopyBitsWithMode(&im, here, &bs, &id, kModeSrcCopy, 0);
+  FreeColorTable(t8);
   FreeRegion(clipRgn);
   FreeRegion(ring);
   FreeRegion(hole);
