@@ -594,7 +594,10 @@ void GetBackColorRGB(RGBColor* c) {
   if (c) *c = p ? p->back : RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
 }
 
-static bool basicColor(int32_t n, RGBColor* c) {
+}  // extern "C"
+
+namespace {
+bool basicColor(int32_t n, RGBColor* c) {
   switch (n) {
     case kBasicBlack: *c = {0, 0, 0}; return true;
     case kBasicWhite: *c = {0xFFFF, 0xFFFF, 0xFFFF}; return true;
@@ -607,6 +610,10 @@ static bool basicColor(int32_t n, RGBColor* c) {
     default: return false;
   }
 }
+
+}  // namespace
+
+extern "C" {
 
 void SetForeColorNumber(int32_t n) {
   RGBColor c;
