@@ -1110,7 +1110,8 @@ LayerError WritePictureFile(BlockHandle picture, const char* path) {
   for (int i = 0; i < 10; i += 2) std::swap(bytes[size_t(i)], bytes[size_t(i + 1)]);
   FILE* f = std::fopen(path, "wb");
   if (!f) return kErrNotFound;
-  std::vector<uint8_t> header(512, 0);
+  // The header is the system's usual one: 512 '0' characters. Readers skip it unread.
+  std::vector<uint8_t> header(512, '0');
   bool ok = std::fwrite(header.data(), 1, 512, f) == 512 &&
             std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   ok = (std::fclose(f) == 0) && ok;
