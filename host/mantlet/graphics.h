@@ -151,13 +151,17 @@ MANTLET_API bool IsValidDrawingPort(DrawingPort port);
 MANTLET_API LayerError NewOffscreenWorld(OffscreenWorld* world, int16_t depth,
                                          const ShortRect* bounds, const ColorTable* colors,
                                          GraphicsDevice device, int32_t flags);
-MANTLET_API void FreeOffscreenWorld(OffscreenWorld world);   // never the current port
+// When the world is the current port, there is no current port afterwards.
+MANTLET_API void FreeOffscreenWorld(OffscreenWorld world);
 MANTLET_API void GetCurrentDrawingWorld(DrawingPort* port, GraphicsDevice* device);
 MANTLET_API void SetCurrentDrawingWorld(DrawingPort port, GraphicsDevice device);
 MANTLET_API bool LockPixelImage(OffscreenWorld world);
 MANTLET_API void UnlockPixelImage(OffscreenWorld world);
-// The port's pixels; valid until the port is closed. Null for a bad port.
+// The port's pixels; valid until the port is closed. Null for a bad port. They are always
+// 32-bit pixels, whatever depth the port reports.
 MANTLET_API const PixelMap* GetPortPixelMap(DrawingPort port);
+// The depth the port reports: its device's, or the world's as made. This is the "pixel size of
+// the port's pixel map" that callers choose icons and pictures by.
 MANTLET_API int16_t GetPortPixelDepth(DrawingPort port);
 
 MANTLET_API void GetPortRect(DrawingPort port, ShortRect* r);
