@@ -244,7 +244,7 @@ MANTLET_API void FillArc(const ShortRect* r, int16_t startAngle, int16_t arcAngl
 
 // Polygons: made from points, or recorded from the pen's moves and lines between
 // OpenPolygonRecording and ClosePolygonRecording (nothing is drawn meanwhile).
-MANTLET_API PolygonHandle NewPolygon(const ShortPoint* points, int16_t count);
+MANTLET_API PolygonHandle NewPolygon(const ShortPoint* points, int16_t count);  // <= 8189 points
 MANTLET_API PolygonHandle OpenPolygonRecording(void);
 MANTLET_API void ClosePolygonRecording(void);
 MANTLET_API void FreePolygon(PolygonHandle poly);

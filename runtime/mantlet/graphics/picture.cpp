@@ -241,7 +241,7 @@ void recArc(Port& p, Verb v, const IRect& r, int32_t start, int32_t arc, const P
 }
 
 void recPoly(Port& p, Verb v, const std::vector<ShortPoint>& pts, const Pattern* fill) {
-  if (!recording(p) || pts.size() > 8000) return;
+  if (!recording(p) || pts.size() > 8189) return;
   syncFor(p, v, fill);
   std::vector<uint8_t>& o = p.recorder->ops;
   put16(o, 0x0070 + uint32_t(v));

@@ -465,6 +465,8 @@ using namespace mantlet::gfx;
 
 namespace {
 
+constexpr int16_t kMaxPolygonPoints = (32767 - 10) / 4;
+
 void draw(Port& p, std::vector<RowSpan>& spans, const Ink& ink, const Clip& c) {
   normalise(spans);
   paintSpans(p, spans, ink, c);
@@ -636,7 +638,8 @@ void FillArc(const ShortRect* r, int16_t s, int16_t a, const Pattern* pat) {
 }
 
 PolygonHandle NewPolygon(const ShortPoint* points, int16_t count) {
-  if (count < 0 || (count > 0 && !points)) return 0;
+  // The size word is 16 bits: at most 8189 points.
+  if (count < 0 || count > kMaxPolygonPoints || (count > 0 && !points)) return 0;
   PolygonHandle h = AllocZeroedRelocatableBlock(10 + 4 * count);
   if (!h) return 0;
   uint8_t* p = static_cast<uint8_t*>(BlockData(h));
@@ -673,7 +676,8 @@ void ClosePolygonRecording(void) {
   std::vector<ShortPoint> pts = std::move(*p->polygon);
   p->polygon.reset();
   p->penVisible = true;
-  PolygonHandle made = NewPolygon(pts.data(), int16_t(std::min<size_t>(pts.size(), 8000)));
+  // Points past what a polygon can hold are dropped; the outline recorded so far stays.
+  PolygonHandle made = NewPolygon(pts.data(), int16_t(std::min<size_t>(pts.size(), kMaxPolygonPoints)));
   if (made) {
     int32_t size = GetRelocatableBlockSize(made);
     if (ResizeRelocatableBlock(p->polygonHandle, size) == kNoErr)
