@@ -177,6 +177,16 @@ void paintRun(Port& p, int32_t y, int32_t x0, int32_t x1, const Ink& ink) {
     flip[i] = (onBlack == 0xFFFFFFFFu && onWhite == 0xFF000000u) ? 0x00FFFFFFu : 0;
     value[i] = onBlack;
   }
+  bool plain = true;
+  for (int i = 0; i < 8; ++i) plain = plain && !keep[i] && !flip[i];
+  if (plain) {
+    // Every column is set outright: whole runs of eight at a time.
+    int32_t x = x0;
+    for (; x < x1 && (x & 7); ++x) row[x] = value[x & 7];
+    for (; x + 8 <= x1; x += 8) std::memcpy(row + x, value, sizeof value);
+    for (; x < x1; ++x) row[x] = value[x & 7];
+    return;
+  }
   for (int32_t x = x0; x < x1; ++x) {
     int i = x & 7;
     if (flip[i]) row[x] ^= flip[i];
