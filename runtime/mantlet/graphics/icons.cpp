@@ -275,13 +275,20 @@ LayerError CursorFromData(const void* bytes, int32_t size, bool color, CursorIma
   return kNoErr;
 }
 
-static CursorImage& currentCursor() {
+}  // extern "C"
+
+namespace {
+CursorImage& currentCursor() {
   static CursorImage* c = [] {
     auto* x = new CursorImage{};
     return x;
   }();
   return *c;
 }
+
+}  // namespace
+
+extern "C" {
 
 void SetCursorShape(const CursorImage* cursor) {
   if (cursor) currentCursor() = *cursor;

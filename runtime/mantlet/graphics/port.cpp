@@ -65,6 +65,8 @@ DrawingPort screenPort(Device& d) {
   p->deviceScreen = true;
   p->originH = d.bounds.left;
   p->originV = d.bounds.top;
+  p->globalH = d.bounds.left;
+  p->globalV = d.bounds.top;
   p->portRect = d.bounds;
   p->depth = d.depth;
   p->device = d.id;
@@ -84,6 +86,8 @@ DrawingPort openOnMainScreen(int16_t depth) {
   p->stride = screen->stride;
   p->originH = d.bounds.left;
   p->originV = d.bounds.top;
+  p->globalH = d.bounds.left;
+  p->globalV = d.bounds.top;
   p->portRect = d.bounds;
   p->depth = depth ? depth : d.depth;
   p->device = d.id;
@@ -371,6 +375,8 @@ LayerError NewOffscreenWorld(OffscreenWorld* world, int16_t depth, const ShortRe
   Port* p = makePort(w, h, true);
   p->originH = bounds->left;
   p->originV = bounds->top;
+  p->globalH = bounds->left;  // a world is on no screen: its coordinates are its own
+  p->globalV = bounds->top;
   p->portRect = fromShort(*bounds);
   p->depth = depth;
   p->device = device(dev) ? dev : MainGraphicsDevice();
@@ -450,26 +456,25 @@ void SetPortVisibleRegion(DrawingPort id, RegionHandle rgn) {
   if (p && readRgn(rgn, &r)) p->vis = r;
 }
 
-void LocalToGlobalPoint(ShortPoint* pt) {
+void LocalPointToGlobal(ShortPoint* pt) {
   Port* p = current();
   if (!p || !pt) return;
-  Device* d = device(p->device);
-  // The buffer's top left sits at the device's top left for screen ports; a world's pixels are
-  // not on a screen, so its local coordinates stand as they are.
-  if (p->ownsPixels && !p->deviceScreen) return;
-  int32_t gh = pt->h - p->originH + (d ? d->bounds.left : 0);
-  int32_t gv = pt->v - p->originV + (d ? d->bounds.top : 0);
-  pt->h = int16_t(clampCoord(gh));
-  pt->v = int16_t(clampCoord(gv));
+  pt->h = int16_t(clampCoord(pt->h - p->originH + p->globalH));
+  pt->v = int16_t(clampCoord(pt->v - p->originV + p->globalV));
 }
 
-void GlobalToLocalPoint(ShortPoint* pt) {
+void GlobalPointToLocal(ShortPoint* pt) {
   Port* p = current();
   if (!p || !pt) return;
-  Device* d = device(p->device);
-  if (p->ownsPixels && !p->deviceScreen) return;
-  pt->h = int16_t(clampCoord(pt->h + p->originH - (d ? d->bounds.left : 0)));
-  pt->v = int16_t(clampCoord(pt->v + p->originV - (d ? d->bounds.top : 0)));
+  pt->h = int16_t(clampCoord(pt->h - p->globalH + p->originH));
+  pt->v = int16_t(clampCoord(pt->v - p->globalV + p->originV));
+}
+
+void SetPortGlobalPosition(DrawingPort id, int16_t h, int16_t v) {
+  Port* p = port(id);
+  if (!p) return;
+  p->globalH = h;
+  p->globalV = v;
 }
 
 void SetClipRect(const ShortRect* r) {
@@ -589,7 +594,10 @@ void GetBackColorRGB(RGBColor* c) {
   if (c) *c = p ? p->back : RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
 }
 
-static bool basicColor(int32_t n, RGBColor* c) {
+}  // extern "C"
+
+namespace {
+bool basicColor(int32_t n, RGBColor* c) {
   switch (n) {
     case kBasicBlack: *c = {0, 0, 0}; return true;
     case kBasicWhite: *c = {0xFFFF, 0xFFFF, 0xFFFF}; return true;
@@ -602,6 +610,10 @@ static bool basicColor(int32_t n, RGBColor* c) {
     default: return false;
   }
 }
+
+}  // namespace
+
+extern "C" {
 
 void SetForeColorNumber(int32_t n) {
   RGBColor c;

@@ -1,6 +1,7 @@
 // Icons and cursors from their resource layouts.
 #include "host/mantlet/graphics.h"
 #include "host/mantlet/graphics_icons.h"
+#include "host/mantlet/graphics_picture.h"
 #include "host/mantlet/graphics_png.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,34 @@ TEST_F(IconCanvas, PlainIconsStretchIntoTheRectangle) {
   PlotIconInRect(&r, tiny);
   EXPECT_EQ(CountPortPixels(world, &all, 0xFFFFFF), 80 * 80);
   FreeRelocatableBlock(tiny);
+}
+
+TEST_F(IconCanvas, IconsBecomePicturesThroughAScratchPortOffScreen) {
+  std::vector<uint8_t> icn = icnFamily();
+  BlockHandle icon = blockOf(std::vector<uint8_t>(icn.begin(), icn.begin() + 128));
+  DrawingPort before = GetCurrentDrawingPort();
+  DrawingPort scratch = OpenColorDrawingPort();
+  ShortRect away = R(-20032, -20032, -20000, -20000);
+  SetPortRect(scratch, &away);
+  ShortRect frame = R(0, 0, 32, 32);
+  BlockHandle pic = BeginPictureRecording(&frame);
+  MovePenTo(0, 0);
+  PlotIconInRect(&frame, icon);
+  EndPictureRecording();
+  SetCurrentDrawingPort(before);
+  CloseColorDrawingPort(scratch);
+  // Nothing reached the screen.
+  DrawingPort screen = DevicePort(MainGraphicsDevice());
+  ShortRect corner = R(0, 0, 32, 32);
+  EXPECT_EQ(CountPortPixels(screen, &corner, 0xFFFFFF), 32 * 32);
+  // The picture shows the icon.
+  ShortRect at = R(40, 40, 72, 72);
+  ASSERT_EQ(DrawPictureInRect(pic, &at), kNoErr);
+  EXPECT_EQ(px(40, 40), 0x000000u);
+  EXPECT_EQ(px(50, 40), 0xFFFFFFu);
+  EXPECT_EQ(px(71, 71), 0x000000u);
+  FreePicture(pic);
+  FreeRelocatableBlock(icon);
 }
 
 TEST_F(IconCanvas, FamiliesDrawThroughTheirMaskInEveryDepth) {

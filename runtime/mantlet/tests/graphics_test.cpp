@@ -557,8 +557,16 @@ TEST(Ports, WorldsPenAndColourStateAndBadNumbers) {
   PaintRectWithPen(&corner);
   EXPECT_EQ(GetPortPixel(w, -20, -10), 0u);
   ShortPoint p{-10, -20};
-  LocalToGlobalPoint(&p);
+  LocalPointToGlobal(&p);
   EXPECT_EQ(p.h, -20);
+  // A window's owner places its port on the screen: the first pixel is then at (100, 50).
+  SetPortGlobalPosition(w, 100, 50);
+  LocalPointToGlobal(&p);
+  EXPECT_EQ(p.h, 100);
+  EXPECT_EQ(p.v, 50);
+  GlobalPointToLocal(&p);
+  EXPECT_EQ(p.h, -20);
+  EXPECT_EQ(p.v, -10);
   PenState s;
   SetPenSize(4, 5);
   SetPenMode(kModePatXor);
