@@ -2,6 +2,7 @@
 #include "sheafer/sheafer.h"
 
 #include <cstring>
+#include <optional>
 
 #include "codec/process_status.h"
 #include "codec/value_stream.h"
@@ -80,8 +81,12 @@ T* Param(void** params, int i) {
 
 // Commands that work on a validated bundle; the status is the command's.
 int16_t RunBundleCommand(int32_t selector, BlockHandle bundle, void** params, ResultCell* result) {
-  BundleTransport transport(bundle);
-  gCodec.transport = &transport;
+  // Only the value commands move items; the others work on the header themselves.
+  std::optional<BundleTransport> transport;
+  if (selector >= kWriteInteger && selector <= kReadBlock) {
+    transport.emplace(bundle);
+    gCodec.transport = &*transport;
+  }
   void* p2 = Param<void>(params, 1);
   // Write commands need their value; read commands their result storage.
   bool isWrite = selector >= kWriteInteger && selector <= kReadBlock && (selector % 2) == 1;
