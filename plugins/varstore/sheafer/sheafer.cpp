@@ -204,7 +204,7 @@ void Dispatch(int32_t selector, void** params, intptr_t* data, ResultCell* resul
   if (selector <= 0 || !data) return;
   BlockHandle table = BlockHandle(*data);
   if (!varstore::HasProcessStatusTable(table, kTableBase)) return;
-  varstore::SelectProcessErrorSlot(table, kTableBase, gHost);
+  int32_t slot = varstore::SelectProcessErrorSlot(table, kTableBase, gHost);
   if (selector == kLastStatus) {
     result->value = varstore::GetProcessError(table, kTableBase);
     return;
@@ -255,6 +255,7 @@ void Dispatch(int32_t selector, void** params, intptr_t* data, ResultCell* resul
       bool isWrite = selector >= kWriteInteger && selector <= kWriteBlock && (selector % 2) == 1;
       BundleHeader before = LoadBundleHeader(bundle);
       status = RunBundleCommand(selector, bundle, params, result);
+      gCodec.transport = nullptr;
       // A write that failed part way leaves no half item for the next read to stumble on: the
       // data ends where the item would have started, as it would after the item.
       if (status && isWrite && IsValidBlock(bundle)) {
@@ -268,7 +269,7 @@ void Dispatch(int32_t selector, void** params, intptr_t* data, ResultCell* resul
       break;
     }
   }
-  varstore::SetProcessError(table, kTableBase, status);
+  varstore::SetProcessError(table, kTableBase, slot, status);
 }
 
 }  // namespace sheafer
