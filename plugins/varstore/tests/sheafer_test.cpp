@@ -409,4 +409,26 @@ TEST_F(SheaferTest, WithItsResourceFileOpenTheAlertFindsItsResources) {
   CloseResourceFile(file);
 }
 
+// The bundle alert asks the host for the resource map; the host may run another process's
+// command meanwhile. Each command's status still lands in its own process's slot.
+LoadedPlugin* gReentered = nullptr;
+int32_t gReenteredBundle = 0;
+
+TEST_F(SheaferTest, StatusLandsInTheCallersSlotAfterReentry) {
+  gReentered = &plugin;
+  gReenteredBundle = bundle;
+  FakeHost::duringResourceMap = [] {
+    int32_t saved = FakeHost::process;
+    FakeHost::process = 7;
+    gReentered->Value(kNextItemType, {&gReenteredBundle});
+    FakeHost::process = saved;
+  };
+  int32_t none = 0;
+  plugin.Value(kReadLongint, {&none});
+  EXPECT_EQ(FakeHost::duringResourceMap, nullptr);  // the alert did ask for the map
+  EXPECT_EQ(Status(), 54);
+  FakeHost::process = 7;
+  EXPECT_EQ(Status(), -39);
+}
+
 }  // namespace

@@ -54,14 +54,21 @@ class VarstowTest : public ::testing::Test {
   }
   int32_t Status() { return plugin.Value(kLastStatus); }
   std::string PathOf(const std::string& name) { return dir + "/" + name; }
+  // Host code names documents by Windows paths; C: is the root.
+  std::string HostPathOf(const std::string& name) {
+    std::string p = "C:" + PathOf(name);
+    for (char& ch : p)
+      if (ch == '/') ch = '\\';
+    return p;
+  }
   int32_t CreateAndOpen(const std::string& name) {
-    Pascal n(PathOf(name)), creator("OSTR"), type("DATA");
+    Pascal n(HostPathOf(name)), creator("OSTR"), type("DATA");
     plugin.Value(kCreate, {n.s, creator.s, type.s});
     EXPECT_EQ(Status(), 0);
     return Open(name);
   }
   int32_t Open(const std::string& name) {
-    Pascal n(PathOf(name));
+    Pascal n(HostPathOf(name));
     return plugin.Value(kOpen, {n.s});
   }
   void Close(int32_t& doc) { plugin.Value(kClose, {&doc}); }
@@ -252,7 +259,7 @@ TEST_F(VarstowTest, OpeningTwiceAndBadReferences) {
   int32_t doc = CreateAndOpen("once");
   EXPECT_EQ(Open("once"), 0);
   EXPECT_EQ(Status(), -49);
-  Pascal n(PathOf("once")), c("ABCD"), t("EFGH");
+  Pascal n(HostPathOf("once")), c("ABCD"), t("EFGH");
   plugin.Value(kCreate, {n.s, c.s, t.s});
   EXPECT_EQ(Status(), -48);
   EXPECT_EQ(Open("missing"), 0);
@@ -267,17 +274,12 @@ TEST_F(VarstowTest, OpeningTwiceAndBadReferences) {
   EXPECT_EQ(Status(), 0);
 }
 
-TEST_F(VarstowTest, WindowsPathsOnTheDefaultDrive) {
-  std::string win = "C:" + dir + "\\win";
-  for (char& ch : win)
-    if (ch == '/') ch = '\\';
-  Pascal n(win), c("OSTR"), t("DATA");
-  plugin.Value(kCreate, {n.s, c.s, t.s});
-  EXPECT_EQ(Status(), 0);
-  EXPECT_TRUE(fs::exists(PathOf("win")));
-  Pascal other("Q:\\nowhere");
-  EXPECT_EQ(plugin.Value(kOpen, {other.s}), 0);
-  EXPECT_NE(Status(), 0);
+TEST_F(VarstowTest, UnknownDrivesAndPlainLinuxPathsAreNotFound) {
+  for (const std::string& name : {std::string("Q:\\nowhere"), PathOf("linux")}) {
+    Pascal n(name);
+    EXPECT_EQ(plugin.Value(kOpen, {n.s}), 0);
+    EXPECT_NE(Status(), 0) << name;
+  }
 }
 
 TEST_F(VarstowTest, StatusesArePerProcessAndOtherSelectors) {
