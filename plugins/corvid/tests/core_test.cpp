@@ -154,7 +154,7 @@ TEST(HostArrays, StringAndTextElements) {
   EXPECT_EQ(LiveBlockCount(), before + 6);
   EXPECT_EQ(ResizeHostArray(2, &texts), 0);  // elements 3 to 5 lose their blocks
   EXPECT_EQ(LiveBlockCount(), before + 3);
-  EXPECT_EQ(texts.count, 2);
+  EXPECT_EQ(int32_t(texts.count), 2);
   EXPECT_EQ(ResizeHostArray(0, &texts), 0);
   EXPECT_EQ(GetRelocatableBlockSize(texts.data), 6);  // element 0 stays
   EXPECT_EQ(ResizeHostArray(4, &texts), 0);
@@ -164,7 +164,7 @@ TEST(HostArrays, StringAndTextElements) {
   HostArray pictures{};
   pictures.type = kTypePictureArray;
   EXPECT_EQ(ResizeHostArray(3, &pictures), StatusBadArrayType);  // left alone
-  EXPECT_EQ(pictures.count, 0);
+  EXPECT_EQ(int32_t(pictures.count), 0);
   FreeRelocatableBlock(texts.data);
   FreeRelocatableBlock(strings.data);
 }
@@ -177,11 +177,11 @@ TEST(HostArrays, TwoDimensionalRowsTakeTheTypeOfRowZero) {
   memcpy(BlockData(grid.data), &row0, sizeof row0);
   EXPECT_EQ(TwoDimRowType(&grid), kTypeLongintArray);
   ASSERT_EQ(ResizeTwoDimArray(3, 4, &grid), 0);
-  EXPECT_EQ(grid.count, 3);
+  EXPECT_EQ(int32_t(grid.count), 3);
   HostArray row;
   memcpy(&row, static_cast<uint8_t*>(BlockData(grid.data)) + 2 * sizeof(HostArray), sizeof row);
   EXPECT_EQ(row.type, kTypeLongintArray);
-  EXPECT_EQ(row.count, 4);
+  EXPECT_EQ(int32_t(row.count), 4);
   EXPECT_EQ(GetRelocatableBlockSize(row.data), 5 * 4);
   int32_t before = LiveBlockCount();
   ASSERT_EQ(ResizeTwoDimArray(1, 4, &grid), 0);

@@ -29,10 +29,10 @@ TEST_F(Events, TakesByMaskInPostingOrder) {
   ASSERT_TRUE(WaitForNextEvent(1 << kMouseDown, &e, 0, 0));
   EXPECT_EQ(e.what, kMouseDown);
   ASSERT_TRUE(WaitForNextEvent(1 << kKeyDown, &e, 0, 0));
-  EXPECT_EQ(e.message, 'a');
+  EXPECT_EQ(int32_t(e.message), 'a');
   // Kinds above 15 go only to a mask that takes everything.
   ASSERT_TRUE(WaitForNextEvent(0x7FFF, &e, 0, 0));
-  EXPECT_EQ(e.message, 'b');
+  EXPECT_EQ(int32_t(e.message), 'b');
   EXPECT_FALSE(WaitForNextEvent(0x7FFF, &e, 0, 0));
   EXPECT_EQ(e.what, kNullEvent);
   ASSERT_TRUE(WaitForNextEvent(kEveryEvent, &e, 0, 0));
@@ -45,7 +45,7 @@ TEST_F(Events, SleepMovesTheVirtualClockUpToAScriptedEvent) {
   uint32_t start = EventTicks();
   EXPECT_FALSE(WaitForNextEvent(kEveryEvent, &e, 10, 0));
   EXPECT_EQ(EventTicks() - start, 10u);
-  EXPECT_EQ(e.when, start + 10);
+  EXPECT_EQ(uint32_t(e.when), start + 10);
 
   InputEvent escape{};
   escape.what = kKeyDown;
@@ -57,7 +57,7 @@ TEST_F(Events, SleepMovesTheVirtualClockUpToAScriptedEvent) {
   EXPECT_FALSE(WaitForNextEvent(kEveryEvent, &e, 10, 0));
   ASSERT_TRUE(WaitForNextEvent(kEveryEvent, &e, 10, 0));   // due at 25, within this sleep
   EXPECT_EQ(EventTicks() - start, 25u);
-  EXPECT_EQ(e.message, 27);
+  EXPECT_EQ(int32_t(e.message), 27);
 }
 
 TEST_F(Events, PostFromAnotherThreadEndsARealSleep) {
@@ -69,7 +69,7 @@ TEST_F(Events, PostFromAnotherThreadEndsARealSleep) {
   for (int i = 0; i < 10 && !got; i++) got = WaitForNextEvent(kEveryEvent, &e, 360, 0);
   poster.join();
   ASSERT_TRUE(got);
-  EXPECT_EQ(e.message, 'z');
+  EXPECT_EQ(int32_t(e.message), 'z');
 }
 
 TEST_F(Events, FlushRemovesOnlyTheMask) {
