@@ -1,6 +1,7 @@
 #include "well/resource_map.h"
 
 #include "host/mantlet/resources.h"
+#include "well/host_entry.h"
 
 namespace well {
 
@@ -14,6 +15,10 @@ int16_t ResourceMapLookup(HostServiceEntry entry, FourCharCode type, int16_t loc
   EnsureResourceLoaded(map);  // also when the caller has automatic loading off
   int16_t installed = 0;
   return FindResourceMapEntry(map, type, local, &installed) ? installed : 0;
+}
+
+int16_t ResourceMapLookup(FourCharCode type, int16_t local) {
+  return ResourceMapLookup(gHostEntry, type, local);
 }
 
 }  // namespace well

@@ -12,5 +12,7 @@ namespace well {
 // resource files; the first entry with the type and the local number gives the installed number.
 // 0 when the host reports an error, the map is missing or has no such entry.
 int16_t ResourceMapLookup(HostServiceEntry entry, FourCharCode type, int16_t local);
+// The same through the plug-in's own entry (WellStart); 0 before the plug-in was started.
+int16_t ResourceMapLookup(FourCharCode type, int16_t local);
 
 }  // namespace well

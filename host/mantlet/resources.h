@@ -37,7 +37,8 @@ enum : int16_t {
   kErrResTooLarge = -197,      // the file would outgrow the format (24-bit data, 16-bit map offsets)
 };
 
-// Resource attributes (one byte per resource).
+// Resource attributes (one byte per resource). They are kept and reported; none of them changes
+// what the calls below allow.
 enum : int16_t {
   kResSysHeap = 64,
   kResPurgeable = 32,
@@ -83,6 +84,11 @@ MANTLET_API void CloseResourceFile(ResourceFileRef file);
 MANTLET_API void FlushResourceFile(ResourceFileRef file);
 MANTLET_API int16_t GetResourceFileAttributes(ResourceFileRef file);
 MANTLET_API void SetResourceFileAttributes(ResourceFileRef file, int16_t attributes);
+// The open resource files in chain order, from the top (index 1), for the file layer's list of
+// open files: the reference and the Linux path (cut to capacity - 1 bytes and NUL-terminated).
+// -193 past the last file.
+MANTLET_API LayerError GetOpenResourceFileInfo(int16_t index, ResourceFileRef* file, char* path,
+                                               int32_t capacity);
 // The file that holds the resource; -1 and -192 for a handle that is not a resource.
 MANTLET_API ResourceFileRef ResourceFileOfHandle(BlockHandle resource);
 

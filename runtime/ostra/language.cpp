@@ -735,19 +735,9 @@ void Interpreter::declare(const Stmt& s, Frame& f) {
     if (v->rec.type != kTypeUndefined && !IsArrayType(v->rec.type) && v->declared)
       fail(s.line, "variable " + n + " is already a " + TypeName(v->rec.type));
     std::string e = s.dims.size() == 2
-                        ? MakeArray(*v, kTypeArray2D, dims[0], 256, s.type, dims[1])
+                        ? MakeArray(*v, kTypeArray2D, dims[0], s.width, s.type, dims[1])
                         : MakeArray(*v, s.type, dims[0], s.width);
     if (!e.empty()) fail(s.line, e);
-    if (s.dims.size() == 2 && s.type == kTypeStringArray) {
-      // Rows of strings carry the declared width.
-      for (int32_t i = 0; i <= dims[0]; i++) {
-        HostArray* row = RowOfArray(ArrayOfVariable(&v->rec), i);
-        FreeArrayData(row->type, row->count, row->data);
-        row->data = NewArrayData(kTypeStringArray, dims[1], s.width);
-        row = RowOfArray(ArrayOfVariable(&v->rec), i);
-        if (!row->data) fail(s.line, "out of memory");
-      }
-    }
     v->declared = true;
   }
 }
@@ -1242,6 +1232,7 @@ Value Interpreter::callCommand(Plugin& p, const CommandDecl* c, const Expr& e, F
   }
   BlockHandle presetText = text.handle;
   int32_t selector = c ? c->selector : e.selector;
+  host_.pendingError.clear();  // what a raw call outside host code left is not ours
   host_.CallPlugin(p, selector, params.data(), &cell);
   if (!host_.pendingError.empty()) {
     std::string err = host_.pendingError;

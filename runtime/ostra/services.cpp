@@ -17,6 +17,8 @@ namespace ostra {
 
 namespace {
 
+constexpr int16_t kServiceGetInterprocessVariable = 125;
+constexpr int16_t kServiceConvertDoubleReal = 154;
 constexpr int16_t kHostBadRequest = -50;
 constexpr int16_t kHostCodeFailed = 1;
 constexpr int32_t kHostVersion = 0x0660;
@@ -73,7 +75,7 @@ void SetVariable(ServiceBlock* b) {
     const HostArray* a = reinterpret_cast<const HostArray*>(in);
     if (IsArrayType(v.rec.type) && v.rec.value.array.data != a->data) {
       // What the new data still holds of the old (elements moved over) is not freed.
-      std::vector<BlockHandle> keep{a->data};
+      std::vector<BlockHandle> keep{BlockHandle(a->data)};
       CollectElementHandles(a->type, a->count, a->data, keep);
       FreeArrayData(v.rec.type, v.rec.value.array.count, v.rec.value.array.data, &keep);
     } else if (!IsArrayType(v.rec.type)) {
@@ -277,9 +279,9 @@ std::map<int16_t, HostService>& table() {
       {kServiceFormatValue, FormatValue},
       {kServiceGetHostEnvironment, GetHostEnvironment},
       {kServiceCurrentProcessNumber, CurrentProcessNumber},
-      {125, GetInterprocessVariable},
+      {kServiceGetInterprocessVariable, GetInterprocessVariable},
       {kServiceGetHostProperty, GetHostProperty},
-      {154, ConvertDoubleReal},
+      {kServiceConvertDoubleReal, ConvertDoubleReal},
       {kServiceGetGlobalsTable, GetGlobalsTable},
       {kServiceGetNativeWindow, GetNativeWindow},
   };

@@ -233,7 +233,7 @@ class Reader {
   static bool IsItem(const std::string& w) {
     static const std::set<std::string> items = {"pstring", "cstring", "text",  "strings", "byte",
                                                 "le16",    "be16",    "le32",  "be32",    "hex",
-                                                "file",    "textfile", "map",  "end"};
+                                                "file",    "textfile", "map",  "fixed",   "end"};
     return items.count(w) > 0;
   }
 
@@ -344,6 +344,30 @@ class Reader {
         return false;
       }
       return Include(values[0], w == "textfile", &out);
+    }
+    if (w == "fixed") {
+      // Texts in fields of a stated width, zero-filled: the records of tables such as 'ExtW'.
+      if (values.empty() || values.size() % 2) {
+        Error(item.line, "fixed takes pairs: width \"text\"");
+        return false;
+      }
+      for (size_t i = 0; i < values.size(); i += 2) {
+        int64_t width = 0;
+        if (!Number(values[i], 1, 0x10000, &width)) return false;
+        if (values[i + 1].kind != Kind::String) {
+          Error(values[i + 1].line, "fixed takes a text in double quotes after its width");
+          return false;
+        }
+        const std::string& text = values[i + 1].text;
+        if (int64_t(text.size()) > width) {
+          Error(values[i + 1].line, "the text is longer than its field of " +
+                                        std::to_string(width) + " bytes");
+          return false;
+        }
+        out += text;
+        out.append(size_t(width) - text.size(), '\0');
+      }
+      return true;
     }
     if (w == "map") {
       // 'XRMP': a native count, then (type, local number, installed number) entries.

@@ -10,6 +10,7 @@
 
 #include "host/mantlet/memory.h"
 #include "host/mantlet/resources.h"
+#include "well/host_entry.h"
 
 namespace {
 
@@ -86,6 +87,12 @@ TEST_F(ResourceMapTest, FirstEntryWithTypeAndLocalNumberWins) {
   // Only the low 16 bits name it.
   gMapNumber = 0x70000 + 15000;
   EXPECT_EQ(well::ResourceMapLookup(FakeHost, FourCC("STR#"), 1), 15001);
+  // Through the plug-in's own entry once it has started.
+  well::WellStart(nullptr);
+  EXPECT_EQ(well::ResourceMapLookup(FourCC("STR#"), 1), 0);
+  well::WellStart(FakeHost);
+  EXPECT_EQ(well::ResourceMapLookup(FourCC("CURS"), 1), 15100);
+  well::WellStart(nullptr);
 }
 
 TEST_F(ResourceMapTest, NoMapGivesZero) {

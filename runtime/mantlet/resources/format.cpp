@@ -37,7 +37,7 @@ LayerError ParseResourceFile(const ReadAt& read, uint64_t fileSize, FileLayout* 
   uint64_t dataLength = Get32(header + 8);
   uint64_t mapLength = Get32(header + 12);
   if (dataOffset + dataLength > fileSize || mapOffset + mapLength > fileSize) return kErrNoResource;
-  if (mapLength < kMapHeaderSize + 2) return kErrNoResource;
+  if (mapLength < kMapHeaderSize + 2 || mapLength > kMaxMapLength) return kErrNoResource;
 
   std::vector<uint8_t> map(mapLength);
   if (!read(mapOffset, map.data(), uint32_t(mapLength))) return kErrNoResource;

@@ -27,6 +27,8 @@ constexpr uint32_t kTypeEntrySize = 8;
 constexpr uint32_t kReferenceSize = 12;
 constexpr uint32_t kMaxDataOffset = 0xFFFFFF;
 constexpr uint16_t kNoName = 0xFFFF;
+// Its 16-bit offsets keep a real map far below this; a larger one is damage, not a map.
+constexpr uint32_t kMaxMapLength = 0x1000000;
 
 // One resource as the file lists it.
 struct FileResource {

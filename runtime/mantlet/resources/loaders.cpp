@@ -6,6 +6,7 @@
 
 #include "host/mantlet/memory.h"
 #include "host/mantlet/resources.h"
+#include "runtime/mantlet/resources/manager.h"
 
 namespace {
 
@@ -49,17 +50,23 @@ void GetStringFromList(uint8_t* out, int16_t list, int16_t index) {
 }
 
 bool FindResourceMapEntry(BlockHandle map, FourCharCode type, int16_t local, int16_t* installed) {
+  using mantlet::resources::SetError;
   int32_t size = GetRelocatableBlockSize(map);
   const auto* p = static_cast<const uint8_t*>(BlockData(map));
-  if (!p || size < 2) return false;
-  int32_t count = Native16(p);
+  if (!p) {
+    SetError(kErrBadHandle);
+    return false;
+  }
+  int32_t count = size >= 2 ? Native16(p) : 0;
   for (int32_t i = 0; i < count && 2 + (i + 1) * 8 <= size; ++i) {
     const uint8_t* e = p + 2 + i * 8;
     if (Native32(e) == type && Native16(e + 4) == local) {
       if (installed) *installed = Native16(e + 6);
+      SetError(kNoErr);
       return true;
     }
   }
+  SetError(kErrNoResource);
   return false;
 }
 

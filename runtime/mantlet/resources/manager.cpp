@@ -73,6 +73,8 @@ LayerError WriteCheck(const OpenFile& f) {
 void MarkDirty(OpenFile& f) { f.dirty = true; }
 
 LayerError FillBlock(Resource& r) {
+  // No block can hold more; refused before the bytes are read.
+  if (!r.changed && r.inFile && r.dataLength > 0x40000000) return kErrMemory;
   std::vector<uint8_t> bytes;
   if (!LoadBytes(r, &bytes)) return kErrIo;
   if (ResizeRelocatableBlock(r.handle, int32_t(bytes.size())) != kNoErr) return kErrMemory;

@@ -2,12 +2,14 @@
 //
 // A file is never written in place. Its new contents go to a temporary file in the same folder,
 // which then replaces it by a rename, so a crash leaves either the old file or the new one. The
-// replacement keeps the old file's mode and extended attributes (file type and creator live there).
+// replacement keeps the old file's mode, owner where it may, and extended attributes (file type
+// and creator live there).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -110,6 +112,8 @@ LayerError ReplaceFile(const std::string& path, const std::vector<uint8_t>& imag
   if (stat(path.c_str(), &old) == 0) {
     mode = old.st_mode & 07777;
     CopyExtendedAttributes(path.c_str(), fd);
+    // Fails only for an unprivileged writer, whose file it then becomes, as with any new file.
+    [[maybe_unused]] int owned = fchown(fd, old.st_uid, old.st_gid);
   } else {
     mode_t mask = umask(0);
     umask(mask);
@@ -398,6 +402,20 @@ void FlushResourceFile(ResourceFileRef file) {
     return;
   }
   SetError(WriteFile(*f));
+}
+
+LayerError GetOpenResourceFileInfo(int16_t index, ResourceFileRef* file, char* path,
+                                   int32_t capacity) {
+  Manager& m = TheManager();
+  if (index < 1 || size_t(index) > m.chain.size()) return SetError(kErrResFileNotFound);
+  const OpenFile& f = *m.chain[size_t(index - 1)];
+  if (file) *file = f.ref;
+  if (path && capacity > 0) {
+    size_t n = std::min(f.path.size(), size_t(capacity - 1));
+    std::memcpy(path, f.path.data(), n);
+    path[n] = '\0';
+  }
+  return SetError(kNoErr);
 }
 
 void CloseResourceFile(ResourceFileRef file) {

@@ -93,6 +93,12 @@ TEST_F(ResourceFormatTest, DamagedFilesAreRefused) {
       {"map offset past the end", [](auto& b) { Put32(b, 4, uint32_t(b.size())); }},
       {"map length past the end", [](auto& b) { Put32(b, 12, Get32(b, 12) + 1); }},
       {"map too short for its header", [](auto& b) { Put32(b, 12, 20); }},
+      {"map larger than any map can be",
+       [](auto& b) {
+         b.resize(0x1000100);
+         Put32(b, 4, 0x80);
+         Put32(b, 12, 0x1000001);
+       }},
       {"type list offset past the map", [=](auto& b) { Put16(b, map + 24, 0xFFF0); }},
       {"type list inside the map header", [=](auto& b) { Put16(b, map + 24, 4); }},
       {"name list offset past the map", [=](auto& b) { Put16(b, map + 26, 0xFFF0); }},

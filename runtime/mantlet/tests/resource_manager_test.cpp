@@ -178,6 +178,17 @@ TEST_F(ResourceTest, ChainIsSearchedFromTheCurrentFileDown) {
   EXPECT_EQ(FindResourceByIdAllFiles(kPict, 9), 0u);
   EXPECT_EQ(CountResourceTypesAllFiles(), 1);
 
+  // The file layer lists them top first.
+  char path[512];
+  ResourceFileRef listed = 0;
+  EXPECT_EQ(GetOpenResourceFileInfo(1, &listed, path, sizeof path), kNoErr);
+  EXPECT_EQ(listed, b);
+  EXPECT_EQ(std::string(path), std::filesystem::canonical(Path("b.rsrc")).string());
+  EXPECT_EQ(GetOpenResourceFileInfo(2, &listed, path, 4), kNoErr);
+  EXPECT_EQ(listed, a);
+  EXPECT_EQ(std::string(path), std::filesystem::canonical(Path("a.rsrc")).string().substr(0, 3));
+  EXPECT_EQ(GetOpenResourceFileInfo(3, &listed, path, sizeof path), kErrResFileNotFound);
+
   // A reference that is not open changes nothing.
   SelectResourceFile(ResourceFileRef(b + 100));
   EXPECT_EQ(LastResourceError(), kErrResFileNotFound);

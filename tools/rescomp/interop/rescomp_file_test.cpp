@@ -44,7 +44,7 @@ TEST(RescompInterop, FileCommandRecognisesTheOutput) {
   std::snprintf(fields, sizeof fields, "map offset 0x%x, map length 0x%x, data length 0x%x",
                 Get32(b, 4), Get32(b, 12), Get32(b, 8));
   EXPECT_NE(out.find(fields), std::string::npos) << out;
-  EXPECT_NE(out.find("5 types"), std::string::npos) << out;
+  EXPECT_NE(out.find("6 types"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -87,6 +87,11 @@ TEST_F(RescompTest, SampleCompiledByTheBuildHoldsEveryPayload) {
                         "\x00\xff\x10\x20\xaa"
                         "z\0raw",
                         31));
+  std::string ext = Bytes(FourCC("ExtW"), 128);
+  ASSERT_EQ(ext.size(), 80u);
+  EXPECT_EQ(ext.substr(0, 4), "TXET");
+  EXPECT_EQ(ext.substr(4, 36), "txt" + std::string("Text document") + std::string(20, '\0'));
+  EXPECT_EQ(ext.substr(40, 7), "TCIPpct");
   BlockHandle map = FindResourceByIdCurrentFile(FourCC("XRMP"), 15000);
   int16_t installed = 0;
   EXPECT_TRUE(FindResourceMapEntry(map, FourCC("CURS"), 1, &installed));
@@ -106,9 +111,10 @@ TEST_F(RescompTest, DumpListsTypesIdsNamesSizesAndAttributes) {
   Outcome r = Execute(std::string(RESCOMP_PATH) + " --dump " + RESCOMP_SAMPLE);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.output, std::string(RESCOMP_SAMPLE) +
-                          ": 5 types, 5 resources, map attributes 0x00\n"
+                          ": 6 types, 6 resources, map attributes 0x00\n"
                           "'CMDS' 128 \"Commands\" 51 bytes\n"
                           "'nums' 1 31 bytes locked preload\n"
+                          "'ExtW' 128 80 bytes\n"
                           "'STR#' 15001 \"Messages\" 30 bytes purgeable\n"
                           "'STR ' 128 8 bytes\n"
                           "'XRMP' 15000 \"Sample map\" 18 bytes\n");
@@ -138,6 +144,7 @@ TEST_F(RescompTest, FaultsAreReportedWithFileAndLine) {
       {"resource 'STR ' 1\n\n  file \"nowhere.bin\"\nend\n", "cannot read", 3},
       {"resource 'STR ' 1\n  le16 012x\nend\n", "'012x' is not a number", 2},
       {"resource 'XRMP' 1 map 'STR#' 1 end\n", "entries of three", 1},
+      {"resource 'ExtW' 1\n fixed 3 \"long\"\nend\n", "longer than its field of 3", 2},
       {"resource 'STR ' 1 end\nresource 'STR ' 1 end\n", "is already defined at", 2},
       {"pstring \"x\"\n", "'resource' expected", 1},
   };

@@ -10,3 +10,8 @@ resource 'nums' 1 locked preload
   cstring "z"
   text "raw"
 end
+
+resource 'ExtW' 128
+  le32 'TEXT'  fixed 3 "txt"  33 "Text document"
+  le32 'PICT'  fixed 3 "pct", 33 "Picture"
+end
