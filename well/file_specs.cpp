@@ -1,6 +1,4 @@
 // File specifications, companion resource files and file dates over the platform layer.
-#if __has_include("host/mantlet/files.h")
-
 #include "well/file_specs.h"
 
 #include <cstring>
@@ -152,5 +150,3 @@ LayerError SetFileDateSeconds(const char* path, int16_t which, uint32_t seconds)
 }
 
 }  // namespace well
-
-#endif  // the platform layer's file calls

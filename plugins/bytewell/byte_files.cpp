@@ -195,12 +195,13 @@ int16_t ListOpenFilesCommand(void** params) {
   }
   LayerError e = well::ResizeHostArray(array, int32_t(files.size()));
   if (e != kNoErr) return e;
-  LayerError last = seen == 0 ? walk : kNoErr;
+  LayerError last = seen == 0 ? walk : LayerError(kNoErr);
   for (size_t i = 0; i < files.size(); ++i) {
     FileSpec spec;
     TextValue t{0, 0};
+    // A file deleted while open still has its name.
     LayerError s = well::BuildFileSpec(&spec, files[i].volume, files[i].parentId, files[i].name);
-    if (s == kNoErr) s = well::TextPathFromFileSpec(&t, &spec);
+    if (s == kNoErr || s == kErrNotFound) s = well::TextPathFromFileSpec(&t, &spec);
     if (s != kNoErr) {
       last = s;
       t.handle = AllocRelocatableBlock(0);  // an element's text always has a block
@@ -305,7 +306,7 @@ int16_t ReadToDelimiterCommand(void** params, ResultCell* result) {
   if (e != kNoErr || length <= mark) {
     SetFileMark(ref, kMarkFromStart, mark);
     out->length = 0;
-    return e != kNoErr ? e : kErrEndOfFile;
+    return e != kNoErr ? e : LayerError(kErrEndOfFile);
   }
   if (length - mark > kMaxTextLength) {
     SetFileMark(ref, kMarkFromStart, mark);

@@ -1,7 +1,7 @@
 // Bytewell, the byte-file plug-in of the Well family: the entry point and its command table.
 //
 // Selectors 2 to 16 are the byte-file commands; 17 to 34 (text and picture files, the document
-// packer, dBASE tables, column files) belong to the table engine. The plug-in keeps no state
+// packer, dBASE tables, column files) belong to the table engine, when it is built in. The plug-in keeps no state
 // between calls beyond the host's service entry, which the Well library holds.
 #include <cstdint>
 #include <cstring>
@@ -13,9 +13,7 @@
 #include "well/strings.h"
 #include "well/text_values.h"
 
-#if BYTEWELL_HAVE_FILES
 #include "plugins/bytewell/byte_files.h"
-#endif
 #if BYTEWELL_HAVE_TABLES && __has_include("plugins/bytewell/tables/table_commands.h")
 #include "plugins/bytewell/tables/table_commands.h"
 #define BYTEWELL_CALLS_TABLES 1
@@ -45,7 +43,6 @@ void DebugText(ResultCell* result) {
   well::TextValueFromPascal(s, static_cast<TextValue*>(result->address));
 }
 
-#if BYTEWELL_HAVE_FILES
 void SetInteger(ResultCell* result, int16_t status) { result->value = status; }
 
 // The parameters a command reads must all be there; an omitted one is a bad parameter.
@@ -86,7 +83,6 @@ void ByteFileCommand(int32_t selector, void** params, ResultCell* result) {
     default: break;
   }
 }
-#endif
 
 #if BYTEWELL_CALLS_TABLES
 void TableSelector(int32_t selector, void** params, ResultCell* result) {
@@ -109,15 +105,12 @@ void TableSelector(int32_t selector, void** params, ResultCell* result) {
 #endif
 
 void Dispatch(int32_t selector, void** params, ResultCell* result) {
-  (void)params;  // unused while neither the file layer nor the table engine is built in
   if (selector == 1) {
     Version(result);
   } else if (selector == kLastSelector) {
     DebugText(result);
   } else if (selector >= 2 && selector <= 16) {
-#if BYTEWELL_HAVE_FILES
     ByteFileCommand(selector, params, result);
-#endif
   } else if (selector >= kFirstTableSelector && selector < kLastSelector) {
 #if BYTEWELL_CALLS_TABLES
     TableSelector(selector, params, result);
