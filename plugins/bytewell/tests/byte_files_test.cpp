@@ -323,6 +323,23 @@ Bytewell.Close(r2)
             "0 2\nT:\\one.txt\nT:\\two.txt\n0 0\n-50 2\n");
 }
 
+TEST_F(ByteFiles, TheExampleRunsOnTheScratchDrive) {
+  EXPECT_EQ(host.RunFile(testkit::SourcePath("examples/bytes.ost")), "");
+  EXPECT_EQ(host.Output(),
+            "Created T:\\bytes-example.txt\n"
+            "Wrote 20 bytes\n"
+            "\"pea\" starts at 7: pears\n"
+            "\"kiwis\": -39 (not in the file)\n"
+            "Searching back from the end finds \"apples\" at 0\n"
+            "Line 1: [apples]\n"
+            "Line 2: [pears]\n"
+            "Line 3: []\n"
+            "Line 4: [plums]\n"
+            "Writing to a file opened read-only: -61\n"
+            "After closing, the reference is 0\n");
+  EXPECT_EQ(drive.Read("bytes-example.txt"), "apples\rpears\r\rplums\r");
+}
+
 // The open dialog's hook puts the prompt into the dialog, below its own items, the first time
 // the dialog calls it. The dialog here is the reply queue's fallback, which calls the hook as a
 // drawn dialog would before it answers.
