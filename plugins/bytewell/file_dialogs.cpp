@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "host/mantlet/graphics.h"
 #include "well/byte_order.h"
 #include "well/file_specs.h"
 
@@ -53,8 +54,10 @@ bool ChooseFileToOpenWithPrompt(const uint8_t* prompt, const uint8_t* types, Sho
   gHookPrompt[0] = n;
   std::memcpy(gHookPrompt + 1, prompt + 1, n);
   FileDialogReply reply{};
+  DrawingPort saved = GetCurrentDrawingPort();  // the dialog draws in its own port
   ChooseFileToOpenWithDialog(where, gHookPrompt, nullptr, count == 0 ? int16_t(-1) : count, list,
                              OpenDialogHook, &reply, kOpenDialogId);
+  SetCurrentDrawingPort(saved);
   gHookPrompt[0] = 0;
   if (!reply.chosen) return false;
   LayerError e = well::FileSpecFromFolderRef(spec, reply.volume, reply.name);

@@ -78,7 +78,7 @@ TEST_F(FileSpecs, FromPaths) {
     FileSpec spec{7, 7, {1, 'z'}};
     EXPECT_EQ(SpecOf(c.path, &spec), c.error) << c.path;
     EXPECT_EQ(spec.volume, c.onT ? volume : 0) << c.path;
-    EXPECT_EQ(spec.folderId, c.folderId == -1 ? subId : c.folderId) << c.path;
+    EXPECT_EQ(int32_t(spec.folderId), c.folderId == -1 ? subId : c.folderId) << c.path;
     EXPECT_EQ(Name(spec.name), c.name) << c.path;
   }
 }
@@ -115,7 +115,7 @@ TEST_F(FileSpecs, FromTextPathsAndBack) {
   FileSpec spec{7, 7, {0}};
   EXPECT_EQ(well::FileSpecFromTextPath(&spec, &empty), kNoErr);
   EXPECT_EQ(spec.volume, 0);
-  EXPECT_EQ(spec.folderId, 0);
+  EXPECT_EQ(int32_t(spec.folderId), 0);
 
   // A spec of no volume gives no path, and the text is left as it was.
   FileSpec nowhere{-17, kRootFolderId, {0}};  // Q:, not mapped
@@ -123,7 +123,7 @@ TEST_F(FileSpecs, FromTextPathsAndBack) {
   TextValue untouched{3, 0};
   EXPECT_NE(well::TextPathFromFileSpec(&untouched, &nowhere), kNoErr);
   EXPECT_EQ(untouched.length, 3);
-  EXPECT_EQ(untouched.handle, 0u);
+  EXPECT_EQ(BlockHandle(untouched.handle), 0u);
 }
 
 TEST_F(FileSpecs, FromOpenFilesAndWorkingFolders) {
@@ -138,7 +138,7 @@ TEST_F(FileSpecs, FromOpenFilesAndWorkingFolders) {
   FileSpec spec;
   EXPECT_EQ(well::FileSpecFromRefNum(&spec, ref), kNoErr);
   EXPECT_EQ(spec.volume, volume);
-  EXPECT_EQ(spec.folderId, subId);
+  EXPECT_EQ(int32_t(spec.folderId), subId);
   EXPECT_EQ(Name(spec.name), "b.txt");
   CloseFileByRef(ref);
   EXPECT_EQ(well::FileSpecFromRefNum(&spec, ref), kErrBadRef);
@@ -149,7 +149,7 @@ TEST_F(FileSpecs, FromOpenFilesAndWorkingFolders) {
   FileSpec viaFolder;
   EXPECT_EQ(well::FileSpecFromFolderRef(&viaFolder, folder, leaf), kNoErr);
   EXPECT_EQ(viaFolder.volume, volume);
-  EXPECT_EQ(viaFolder.folderId, subId);
+  EXPECT_EQ(int32_t(viaFolder.folderId), subId);
   EXPECT_EQ(Name(viaFolder.name), "b.txt");
   int32_t fileFolder = 0;
   EXPECT_EQ(well::FolderIdOfSpec(&viaFolder, &fileFolder), kNoErr);

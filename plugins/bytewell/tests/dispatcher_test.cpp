@@ -26,4 +26,28 @@ TEST(BytewellDispatcher, SelectorsOutsideTheTableLeaveTheResultCell) {
   }
 }
 
+// A raw call that leaves out a parameter the command reads gets -50, not a crash.
+TEST(BytewellDispatcher, OmittedParametersAreBadParameters) {
+  testkit::TestHost host({"Bytewell"});
+  ASSERT_EQ(host.Problems(), "");
+  int16_t ref = 1;
+  struct Case {
+    int32_t selector;
+    std::vector<void*> params;
+  } cases[] = {
+      {9, {&ref, nullptr, nullptr}}, {10, {&ref, nullptr}}, {14, {nullptr, nullptr}},
+      {8, {nullptr}},                {15, {nullptr}},       {2, {nullptr, nullptr, nullptr, nullptr}},
+  };
+  for (Case& c : cases) {
+    ResultCell cell;
+    cell.value = 1;
+    ASSERT_TRUE(host.Call("Bytewell", c.selector, c.params, &cell));
+    EXPECT_EQ(cell.value, -50) << "selector " << c.selector;
+  }
+  ResultCell cell;
+  cell.value = 1;
+  ASSERT_TRUE(host.Call("Bytewell", 5, {nullptr}, &cell));  // no result, nothing to close
+  EXPECT_EQ(cell.value, 1);
+}
+
 }  // namespace
