@@ -113,6 +113,37 @@ bool CompanionResourcePath(const char* path, char* out) {
   return SpecOfPath(out, &spec) == kNoErr && GetSpecCatalogInfo(&block, &spec) == kNoErr;
 }
 
+uint32_t FileSizeOfPath(const char* path) {
+  FileSpec spec;
+  if (SpecOfPath(path, &spec) != kNoErr) return 0;
+  FileRef ref = 0;
+  if (OpenFileAt(spec.volume, spec.folderId, spec.name, kPermRead, &ref) != kNoErr) return 0;
+  int32_t length = 0;
+  if (GetFileLength(ref, &length) != kNoErr) length = 0;
+  CloseFileByRef(ref);
+  return uint32_t(length);
+}
+
+DWORD SplitFullPath(char* path, char* folder, char* name) {
+  RemoveTrailingBackslash(path);
+  folder[0] = '\0';
+  name[0] = '\0';
+  char full[kPathBufferSize];
+  int32_t n = FullWindowsPath(path, full, kPathBufferSize);
+  if (n == kErrNoSuchVolume) return ERROR_INVALID_DRIVE;
+  if (n < 0) return ERROR_BAD_PATHNAME;
+  const char* slash = std::strrchr(full, '\\');
+  if (!slash || slash[1] == '\0') {  // no name part: a root
+    std::memcpy(name, full, size_t(n) + 1);
+    return ERROR_SUCCESS;
+  }
+  std::strcpy(name, slash + 1);
+  size_t keep = size_t(slash - full) + 1;
+  std::memcpy(folder, full, keep);
+  folder[keep] = '\0';
+  return ERROR_SUCCESS;
+}
+
 LayerError GetFileDateSeconds(const char* path, int16_t which, uint32_t* seconds) {
   if (which != kFileDateCreated && which != kFileDateModified) return kErrParam;
   FileSpec spec;

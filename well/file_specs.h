@@ -9,6 +9,7 @@
 
 #include "host/mantlet/files.h"
 #include "host/ostra.h"
+#include "host/win32/base.h"
 
 namespace well {
 
@@ -37,6 +38,16 @@ LayerError FolderIdOfSpec(const FileSpec* spec, int32_t* id);
 // The companion resource file's path of a document (CompanionResourceName) and whether that file
 // exists. A resource file has no companion: out empty, false.
 bool CompanionResourcePath(const char* path, char* out);
+
+// The size of a file (low 32 bits), opened for reading; 0 when it cannot be opened.
+uint32_t FileSizeOfPath(const char* path);
+
+// A path made absolute and split into its folder (ending in a backslash) and its last name; a
+// trailing backslash of the path is removed in place first. A path with no name part (a drive
+// root) goes whole into the name and the folder is empty. 0, or a Windows error:
+// ERROR_INVALID_DRIVE for a drive that is not mapped, ERROR_BAD_PATHNAME for a malformed or too
+// long path. folder: 260 bytes; name: 260 bytes.
+DWORD SplitFullPath(char* path, char* folder, char* name);
 
 // File dates, in the platform layer's seconds (local time since 1904).
 enum : int16_t {

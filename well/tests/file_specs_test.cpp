@@ -182,6 +182,36 @@ TEST_F(FileSpecs, CompanionResourceFilesThatExist) {
   }
 }
 
+TEST_F(FileSpecs, FileSizes) {
+  EXPECT_EQ(well::FileSizeOfPath("T:\\a.txt"), 3u);
+  EXPECT_EQ(well::FileSizeOfPath("T:\\sub\\b.txt"), 1u);
+  EXPECT_EQ(well::FileSizeOfPath("T:\\missing.txt"), 0u);
+  EXPECT_EQ(well::FileSizeOfPath("T:\\sub"), 0u);  // a folder has no size to read
+  EXPECT_EQ(well::FileSizeOfPath(""), 0u);
+}
+
+TEST_F(FileSpecs, SplittingFullPaths) {
+  struct Case {
+    const char* path;
+    DWORD error;
+    const char* folder;
+    const char* name;
+  } cases[] = {
+      {"T:\\sub\\b.txt", ERROR_SUCCESS, "T:\\sub\\", "b.txt"},
+      {"T:\\sub\\", ERROR_SUCCESS, "T:\\", "sub"},        // the trailing backslash goes first
+      {"T:/sub/../a.txt", ERROR_SUCCESS, "T:\\", "a.txt"},   // made absolute as Windows does
+      {"T:\\", ERROR_SUCCESS, "", "T:\\"},                 // no name part: all of it is the name
+      {"Q:\\x.txt", ERROR_INVALID_DRIVE, "", ""},
+  };
+  for (const Case& c : cases) {
+    char path[260], folder[260] = "x", name[260] = "x";
+    std::strcpy(path, c.path);
+    EXPECT_EQ(well::SplitFullPath(path, folder, name), c.error) << c.path;
+    EXPECT_STREQ(folder, c.folder) << c.path;
+    EXPECT_STREQ(name, c.name) << c.path;
+  }
+}
+
 TEST_F(FileSpecs, FileDates) {
   const uint32_t created = 3900000000u;   // in 2027
   const uint32_t modified = 3900086400u;  // a day later

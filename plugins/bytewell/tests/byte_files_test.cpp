@@ -8,6 +8,7 @@
 #include "plugins/bytewell/file_dialogs.h"
 #include "plugins/bytewell/tests/scratch_drive.h"
 #include "runtime/testkit/testkit.h"
+#include "well/file_specs.h"
 
 namespace {
 
@@ -90,6 +91,26 @@ Bytewell.Close(ref)
   EXPECT_EQ(asked.typeCount, 1);
   EXPECT_EQ(asked.types[0], 0x54455854u);  // 'TEXT'
   EXPECT_EQ(FileDialogFailureCount(), 0);
+}
+
+// The type and creator strings reach the file in the layer's order, first character first.
+TEST_F(ByteFiles, CreatedFilesCarryTheirTypeAndCreator) {
+  EXPECT_EQ(Printed(R"(
+var path: text
+var ref: integer
+path := "T:\\data.bin"
+ref := Bytewell.Create(path; "ostr"; "DATA"; "")
+print(ref > 0)
+Bytewell.Close(ref)
+)"),
+            "True\n");
+  char path[260] = "T:\\data.bin";
+  FileSpec spec;
+  ASSERT_EQ(well::MakeFileSpecFromPath(&spec, path), kNoErr);
+  CatalogInfoBlock info{};
+  ASSERT_EQ(well::GetSpecCatalogInfo(&info, &spec), kNoErr);
+  EXPECT_EQ(FourCharCode(info.fileType), 0x44415441u);  // 'DATA'
+  EXPECT_EQ(FourCharCode(info.creator), 0x6F737472u);   // 'ostr'
 }
 
 TEST_F(ByteFiles, CancelledDialogsGiveZeroAndLeaveThePathEmpty) {
