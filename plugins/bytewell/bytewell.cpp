@@ -28,8 +28,6 @@ constexpr int32_t kFirstTableSelector = 17;
 constexpr int32_t kFirstDbfSelector = 23;
 constexpr int32_t kLastDbfSelector = 30;
 
-BlockHandle gDbfContext = 0;
-
 void Version(ResultCell* result) {
   uint8_t* s = static_cast<uint8_t*>(result->address);
   well::PascalFromCString("Bytewell", s);
@@ -93,14 +91,9 @@ void TableSelector(int32_t selector, void** params, ResultCell* result) {
   }
   // Each table command works on a fresh context; when there is no memory for one the call
   // ends at once with the result cell untouched.
-  BlockHandle context = AllocRelocatableBlock(kDbfContextSize);
-  if (!context) return;
-  BlockHandle outer = gDbfContext;  // a command run from inside another keeps the outer one
-  gDbfContext = context;
+  DbfContextScope context;
+  if (!context.allocated()) return;
   TableCommand(selector, params, result, &handled);
-  gDbfContext = outer;
-  while (BlockLockCount(context) > 0) UnlockBlock(context);
-  FreeRelocatableBlock(context);
 }
 #endif
 
@@ -119,8 +112,6 @@ void Dispatch(int32_t selector, void** params, ResultCell* result) {
 }
 
 }  // namespace
-
-BlockHandle CurrentDbfContext() { return gDbfContext; }
 
 }  // namespace bytewell
 
