@@ -333,8 +333,8 @@ TEST_F(VarstowTest, EveryArrayTypeRoundTrips) {
     HostArray b = a.type == kTypeArray2D ? SampleArray(kTypeArray2D, 1) : NewArray(a.type, 1, 20);
     plugin.Value(kReadArray, {&doc, &b});
     EXPECT_EQ(Status(), 0) << int(a.type);
-    EXPECT_EQ(ArrayDifference(a, b), "") << int(a.type) << " count " << a.count;
-    EXPECT_EQ(plugin.Value(kReadLongint, {&doc}), a.count);
+    EXPECT_EQ(ArrayDifference(a, b), "") << int(a.type) << " count " << +a.count;
+    EXPECT_EQ(plugin.Value(kReadLongint, {&doc}), +a.count);
     FreeArray(a);
     FreeArray(b);
   }
