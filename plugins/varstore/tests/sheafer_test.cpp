@@ -7,6 +7,7 @@
 
 #include "host/mantlet/memory.h"
 #include "host/mantlet/resources.h"
+#include "testing/array_samples.h"
 #include "testing/fake_host.h"
 #include "testing/foreign_writer.h"
 #include "testing/host_arrays.h"
@@ -429,6 +430,28 @@ TEST_F(SheaferTest, StatusLandsInTheCallersSlotAfterReentry) {
   EXPECT_EQ(Status(), 54);
   FakeHost::process = 7;
   EXPECT_EQ(Status(), -39);
+}
+
+TEST_F(SheaferTest, EveryArrayTypeRoundTrips) {
+  for (uint8_t type : kEveryArrayType) {
+    for (int32_t n : {0, 7, 3000}) {
+      HostArray a = SampleArray(type, n);
+      plugin.Value(kWriteArray, {&bundle, &a});
+      EXPECT_EQ(Status(), 0) << int(type);
+      int32_t marker = n;
+      plugin.Value(kWriteLongint, {&bundle, &marker});
+      int32_t zero = 0;
+      plugin.Value(kSetPosition, {&bundle, &zero});
+      HostArray b = type == kTypeArray2D ? SampleArray(kTypeArray2D, 1) : NewArray(type, 1, 20);
+      plugin.Value(kReadArray, {&bundle, &b});
+      EXPECT_EQ(Status(), 0) << int(type);
+      EXPECT_EQ(ArrayDifference(a, b), "") << int(type) << " n " << n;
+      EXPECT_EQ(On(kReadLongint), n);
+      plugin.Value(kSetPosition, {&bundle, &zero});
+      FreeArray(a);
+      FreeArray(b);
+    }
+  }
 }
 
 }  // namespace

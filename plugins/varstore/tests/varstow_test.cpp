@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/mantlet/memory.h"
+#include "testing/array_samples.h"
 #include "testing/fake_host.h"
 #include "testing/foreign_writer.h"
 #include "testing/host_arrays.h"
@@ -313,6 +314,30 @@ TEST_F(VarstowTest, StatusesArePerProcessAndOtherSelectors) {
     EXPECT_EQ(Status(), -39) << p;
   }
   FakeHost::process = 1;
+  Close(doc);
+}
+
+TEST_F(VarstowTest, EveryArrayTypeRoundTrips) {
+  int32_t doc = CreateAndOpen("arrays");
+  std::vector<HostArray> written;
+  for (uint8_t type : kEveryArrayType) {
+    for (int32_t n : {0, 7, 3000}) {
+      written.push_back(SampleArray(type, n));
+      Write(doc, kWriteArray, written.back());
+      Write<int32_t>(doc, kWriteLongint, n);
+    }
+  }
+  Close(doc);
+  doc = Open("arrays");
+  for (HostArray& a : written) {
+    HostArray b = a.type == kTypeArray2D ? SampleArray(kTypeArray2D, 1) : NewArray(a.type, 1, 20);
+    plugin.Value(kReadArray, {&doc, &b});
+    EXPECT_EQ(Status(), 0) << int(a.type);
+    EXPECT_EQ(ArrayDifference(a, b), "") << int(a.type) << " count " << +a.count;
+    EXPECT_EQ(plugin.Value(kReadLongint, {&doc}), +a.count);
+    FreeArray(a);
+    FreeArray(b);
+  }
   Close(doc);
 }
 
