@@ -208,16 +208,16 @@ enum : int32_t {
 
 // Host service numbers.
 enum : int16_t {
-  kServiceLoadRecord = 1,
+  kServiceCreateRecord = 1,
   kServiceSaveRecord = 2,
-  kServiceGotoRecord = 3,
-  kServiceSelectionSize = 6,
-  kServiceCreateRecord = 8,
-  kServiceTableCount = 9,
-  kServiceFieldCount = 10,
-  kServiceFieldAttributes = 12,
-  kServiceGetField = 17,
-  kServiceSetField = 18,
+  kServiceNextRecord = 3,
+  kServiceCountSelectedRecords = 6,
+  kServiceFirstRecord = 8,
+  kServiceCountTables = 9,
+  kServiceCountFields = 10,
+  kServiceGetFieldProperties = 12,
+  kServiceGetFieldValue = 17,
+  kServiceSetFieldValue = 18,
   kServiceGetVariable = 19,
   kServiceSetVariable = 20,
   kServiceGetResourceMapId = 23,
@@ -227,9 +227,10 @@ enum : int16_t {
   kServiceGetHostEnvironment = 56,
   kServiceCurrentProcessNumber = 91,
   kServiceGetHostProperty = 153,
-  kServiceTableName = 155,
+  kServiceConvertExtendedReal = 155,
   kServiceGetGlobalsTable = 159,
   kServiceGetNativeWindow = 161,
+  kServiceGetInterfaceCode = 164,
 };
 
 // Host errors in ServiceBlock::error.

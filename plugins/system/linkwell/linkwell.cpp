@@ -1,0 +1,44 @@
+// Linkwell, the alias plug-in of the Well family. Its dispatcher answers only its version,
+// two commands that return 0 and the debug text; every other selector is left alone.
+#include "host/ostra.h"
+#include "well/host_entry.h"
+#include "well/strings.h"
+#include "well/text_values.h"
+
+namespace linkwell {
+
+void Dispatch(int32_t selector, ResultCell* result) {
+  switch (selector) {
+    case 1: {
+      uint8_t* s = static_cast<uint8_t*>(result->address);
+      well::PascalFromCString("Linkwell", s);
+      well::AppendCStringToPascal(" v", s);
+      well::AppendCStringToPascal("2.6", s);
+      break;
+    }
+    case 2:
+    case 10:
+      result->value = 0;
+      break;
+    case 21: {
+      uint8_t s[256];
+      well::PascalFromCString("Debug logging disabled!", s);
+      well::TextValueFromPascal(s, static_cast<TextValue*>(result->address));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace linkwell
+
+OSTRA_EXPORT void OstraPack(int32_t selector, void** params, intptr_t* data, ResultCell* result) {
+  (void)data;
+  if (selector == kSelectorStart) {
+    well::WellStart(reinterpret_cast<HostServiceEntry>(params[3]));
+    return;
+  }
+  if (selector == kSelectorStop) return;
+  linkwell::Dispatch(selector, result);
+}

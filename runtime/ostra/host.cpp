@@ -1,0 +1,224 @@
+#include "runtime/ostra/host.h"
+
+#include <dlfcn.h>
+#include <dirent.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "runtime/ostra/charset.h"
+#include "runtime/ostra/language.h"
+
+namespace ostra {
+
+namespace {
+
+Host* gCurrent = nullptr;
+
+std::string lowerAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return s;
+}
+
+bool readFile(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  out = ss.str();
+  return true;
+}
+
+}  // namespace
+
+const CommandDecl* Plugin::FindCommand(const std::string& n) const {
+  for (const CommandDecl& c : declarations.commands)
+    if (strcasecmp(c.name.c_str(), n.c_str()) == 0) return &c;
+  return nullptr;
+}
+
+Host::Host() {
+  previous_ = gCurrent;
+  gCurrent = this;
+  globals.defaultVolumeNumber = &defaultVolumeNumber_;
+  globals.defaultFolderId = &defaultFolderId_;
+  globals.defaultVolumeRef = &defaultVolumeRef_;
+  interpreter_ = std::make_unique<Interpreter>(*this);
+  print = [](const std::string& line) {
+    std::string u = MacRomanToUtf8(line);
+    fwrite(u.data(), 1, u.size(), stdout);
+    fputc('\n', stdout);
+    fflush(stdout);
+  };
+}
+
+Host::~Host() {
+  StopPlugins();
+  // Variables go before the plug-ins' code does: nothing of theirs is needed to free them.
+  processVars_.clear();
+  interprocessVars_.clear();
+  for (auto it = plugins_.rbegin(); it != plugins_.rend(); ++it)
+    if ((*it)->library) dlclose((*it)->library);
+  if (gCurrent == this) gCurrent = previous_;
+}
+
+Host* Host::Current() { return gCurrent; }
+
+// ---------------------------------------------------------------------------------------------
+// Plug-ins
+
+void Host::LoadPlugins(const std::string& dir, const std::vector<std::string>& names,
+                       bool includeTest, std::vector<std::string>& problems) {
+  std::vector<std::string> wanted = names;
+  if (wanted.empty()) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) {
+      problems.push_back("cannot read the plug-in folder " + dir);
+      return;
+    }
+    while (dirent* ent = readdir(d)) {
+      std::string f = ent->d_name;
+      if (f.size() <= 3 || f.compare(f.size() - 3, 3, ".so") != 0) continue;
+      std::string n = f.substr(0, f.size() - 3);
+      if (!includeTest && n.compare(0, 4, "Test") == 0) continue;
+      wanted.push_back(n);
+    }
+    closedir(d);
+    std::sort(wanted.begin(), wanted.end());
+  }
+  for (const std::string& n : wanted) {
+    if (FindPlugin(n)) continue;
+    auto p = std::make_unique<Plugin>();
+    p->name = n;
+    p->path = dir + "/" + n + ".so";
+    p->library = dlopen(p->path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!p->library) {
+      const char* why = dlerror();
+      problems.push_back("plug-in " + n + " did not load: " + (why ? why : "unknown reason"));
+      continue;
+    }
+    p->entry = reinterpret_cast<OstraPackEntry>(dlsym(p->library, "OstraPack"));
+    if (!p->entry) {
+      problems.push_back("plug-in " + n + " has no OstraPack entry point");
+      dlclose(p->library);
+      continue;
+    }
+    std::string decl;
+    if (readFile(dir + "/" + n + ".cmds", decl)) {
+      std::vector<std::string> errors;
+      ParseDeclarations(decl, p->declarations, errors);
+      for (const std::string& e : errors) problems.push_back(n + ".cmds: " + e);
+    }
+    plugins_.push_back(std::move(p));
+  }
+}
+
+void Host::StartPlugins() {
+  for (auto& p : plugins_) {
+    if (p->started) continue;
+    void* params[8] = {nullptr};
+    params[3] = reinterpret_cast<void*>(&OstraHostService);
+    ResultCell cell;
+    cell.address = nullptr;
+    p->started = true;
+    CallPlugin(*p, kSelectorStart, params, &cell);
+  }
+}
+
+void Host::StopPlugins() {
+  for (auto it = plugins_.rbegin(); it != plugins_.rend(); ++it) {
+    Plugin& p = **it;
+    if (!p.started) continue;
+    void* params[8] = {nullptr};
+    ResultCell cell;
+    cell.address = nullptr;
+    CallPlugin(p, kSelectorStop, params, &cell);
+    p.started = false;
+  }
+}
+
+Plugin* Host::FindPlugin(const std::string& name) {
+  for (auto& p : plugins_)
+    if (strcasecmp(p->name.c_str(), name.c_str()) == 0) return p.get();
+  return nullptr;
+}
+
+void Host::CallPlugin(Plugin& p, int32_t selector, void** params, ResultCell* result) {
+  calling_.push_back(&p);
+  p.entry(selector, params, &p.data, result);
+  calling_.pop_back();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Variables
+
+Variable* Host::FindVariable(const std::string& name) {
+  if (name.empty()) return nullptr;
+  std::string key = lowerAscii(name);
+  if (static_cast<unsigned char>(name[0]) == kInterprocessMark) {
+    auto it = interprocessVars_.find(key);
+    return it == interprocessVars_.end() ? nullptr : it->second.get();
+  }
+  auto& vars = processVars_[process_];
+  auto it = vars.find(key);
+  return it == vars.end() ? nullptr : it->second.get();
+}
+
+Variable* Host::FindInterprocess(const std::string& nameWithoutMark) {
+  return FindVariable(std::string(1, char(kInterprocessMark)) + nameWithoutMark);
+}
+
+Variable& Host::MakeVariable(const std::string& name) {
+  if (Variable* v = FindVariable(name)) return *v;
+  std::string key = lowerAscii(name);
+  auto& slot = !name.empty() && static_cast<unsigned char>(name[0]) == kInterprocessMark
+                   ? interprocessVars_[key]
+                   : processVars_[process_][key];
+  slot = std::make_unique<Variable>();
+  slot->name = name;
+  return *slot;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Host code
+
+bool Host::RunFile(const std::string& path, std::string& error) {
+  std::string src;
+  if (!readFile(path, src)) {
+    error = path + ": cannot read the file";
+    return false;
+  }
+  if (src.compare(0, 3, "\xEF\xBB\xBF") == 0) src.erase(0, 3);
+  return RunCode(Utf8ToMacRoman(src), Utf8ToMacRoman(path), error);
+}
+
+bool Host::RunCode(const std::string& code, const std::string& origin, std::string& error) {
+  try {
+    interpreter_->Run(code, origin);
+    return true;
+  } catch (const ScriptError& e) {
+    error = e.Text();
+  } catch (const std::exception& e) {
+    error = origin + ": " + e.what();
+  }
+  return false;
+}
+
+bool Host::Evaluate(const std::string& expression, const std::string& origin, Value& out,
+                    std::string& error) {
+  try {
+    out = interpreter_->Evaluate(expression, origin);
+    return true;
+  } catch (const ScriptError& e) {
+    error = e.Text();
+  } catch (const std::exception& e) {
+    error = origin + ": " + e.what();
+  }
+  return false;
+}
+
+}  // namespace ostra

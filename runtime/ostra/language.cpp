@@ -1,0 +1,1295 @@
+#include "runtime/ostra/language.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <deque>
+
+#include "host/mantlet/memory.h"
+#include "runtime/ostra/format.h"
+#include "runtime/ostra/host.h"
+
+namespace ostra {
+
+// ---------------------------------------------------------------------------------------------
+// Syntax tree
+
+struct Expr {
+  enum K { Number, RealLit, TextLit, BoolLit, Var, Index, Unary, Binary, Call, PluginCall } k;
+  int line = 0;
+  int64_t n = 0;
+  double r = 0;
+  std::string s;        // literal text, variable or method name, operator
+  std::string plugin;   // PluginCall
+  int32_t selector = 0;
+  bool bySelector = false;
+  std::vector<std::unique_ptr<Expr>> args;  // Index: base, index; Unary: operand; Binary: a, b
+};
+
+struct Stmt {
+  enum K { Assign, ExprStmt, If, While, VarDecl, ArrayDecl, Return } k;
+  int line = 0;
+  std::unique_ptr<Expr> target, value;
+  std::vector<std::unique_ptr<Stmt>> body, elseBody;
+  std::vector<std::string> names;  // VarDecl, ArrayDecl (one name)
+  uint8_t type = 0;                // declared type (arrays: the array type)
+  int32_t width = 256;             // strings: maximum length + 1
+  std::vector<std::unique_ptr<Expr>> dims;
+};
+
+struct Method {
+  std::string name;
+  std::string file;
+  int line = 0;
+  std::vector<std::string> params;
+  std::vector<std::unique_ptr<Stmt>> body;
+};
+
+struct Program {
+  std::string file;
+  std::vector<std::unique_ptr<Stmt>> body;
+  std::vector<std::unique_ptr<Method>> methods;
+};
+
+namespace {
+
+std::string lower(std::string s) {
+  for (char& c : s) c = char(tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lexer
+
+struct Token {
+  enum K { End, Newline, Int, Real, Text, Ident, Op } k = End;
+  std::string s;
+  int64_t n = 0;
+  double r = 0;
+  int line = 0;
+};
+
+bool identStart(unsigned char c) {
+  return isalpha(c) || c == '_' || c == '$' || c == kInterprocessMark || c >= 0x80;
+}
+bool identPart(unsigned char c) {
+  return isalnum(c) || c == '_' || (c >= 0x80 && c != kInterprocessMark);
+}
+
+std::vector<Token> lex(const std::string& src, const std::string& file) {
+  std::vector<Token> out;
+  int line = 1;
+  size_t i = 0;
+  auto err = [&](const std::string& m) { throw ScriptError{file, line, m}; };
+  while (i < src.size()) {
+    unsigned char c = src[i];
+    if (c == '\n') {
+      out.push_back({Token::Newline, "", 0, 0, line});
+      line++;
+      i++;
+    } else if (c == ' ' || c == '\t' || c == '\r') {
+      i++;
+    } else if (c == '/' && i + 1 < src.size() && src[i + 1] == '/') {
+      while (i < src.size() && src[i] != '\n') i++;
+    } else if (isdigit(c) ||
+               (c == '.' && i + 1 < src.size() && isdigit(static_cast<unsigned char>(src[i + 1])))) {
+      // Numbers: 12, 1.5, .5 and 12. (as number texts come from files).
+      size_t start = i;
+      while (i < src.size() && isdigit(static_cast<unsigned char>(src[i]))) i++;
+      bool real = false;
+      if (i < src.size() && src[i] == '.') {
+        real = true;
+        i++;
+        while (i < src.size() && isdigit(static_cast<unsigned char>(src[i]))) i++;
+      }
+      std::string t = src.substr(start, i - start);
+      Token tok;
+      tok.line = line;
+      if (real) {
+        tok.k = Token::Real;
+        tok.r = strtod(t.c_str(), nullptr);
+      } else {
+        tok.k = Token::Int;
+        if (t.size() > 18) err("the number " + t + " is too long");
+        tok.n = strtoll(t.c_str(), nullptr, 10);
+        if (tok.n > 2147483647LL) {
+          tok.k = Token::Real;
+          tok.r = double(tok.n);
+        }
+      }
+      out.push_back(tok);
+    } else if (c == '"') {
+      std::string t;
+      i++;
+      for (;;) {
+        if (i >= src.size() || src[i] == '\n') err("expected '\"' to end the text");
+        char d = src[i++];
+        if (d == '"') break;
+        if (d == '\\' && i < src.size()) {
+          char e = src[i++];
+          if (e == 'n') t += '\n';
+          else if (e == 't') t += '\t';
+          else if (e == 'r') t += '\r';
+          else if (e == '"' || e == '\\') t += e;
+          else err(std::string("unknown escape \\") + e + " in a text");
+        } else {
+          t += d;
+        }
+      }
+      out.push_back({Token::Text, t, 0, 0, line});
+    } else if (identStart(c)) {
+      size_t start = i++;
+      while (i < src.size() && identPart(static_cast<unsigned char>(src[i]))) i++;
+      out.push_back({Token::Ident, src.substr(start, i - start), 0, 0, line});
+    } else {
+      static const char* const two[] = {":=", "<=", ">=", "<>"};
+      std::string op;
+      for (const char* t : two)
+        if (src.compare(i, 2, t) == 0) op = t;
+      if (op.empty()) {
+        if (!strchr("+-*/%&=<>()[];,.:#", c)) err(std::string("unexpected character '") + char(c) + "'");
+        op = std::string(1, char(c));
+      }
+      i += op.size();
+      out.push_back({Token::Op, op, 0, 0, line});
+    }
+  }
+  out.push_back({Token::End, "", 0, 0, line});
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parser
+
+const char* const kKeywords[] = {"if",  "else", "end",  "while", "method", "return",
+                                 "var", "array", "and", "or",    "not",    "true", "false"};
+
+bool isKeyword(const std::string& s) {
+  std::string l = lower(s);
+  for (const char* k : kKeywords)
+    if (l == k) return true;
+  return false;
+}
+
+bool scalarTypeOf(const std::string& word, uint8_t& type) {
+  static const std::pair<const char*, uint8_t> kinds[] = {
+      {"integer", kTypeInteger}, {"longint", kTypeLongint}, {"real", kTypeReal},
+      {"boolean", kTypeBoolean}, {"string", kTypeString},   {"text", kTypeText},
+      {"date", kTypeDate},       {"time", kTypeTime},       {"picture", kTypePicture}};
+  for (auto& k : kinds)
+    if (lower(word) == k.first) {
+      type = k.second;
+      return true;
+    }
+  return false;
+}
+
+uint8_t arrayTypeOf(uint8_t scalar) {
+  switch (scalar) {
+    case kTypeInteger: return kTypeIntegerArray;
+    case kTypeLongint: return kTypeLongintArray;
+    case kTypeReal: return kTypeRealArray;
+    case kTypeBoolean: return kTypeBooleanArray;
+    case kTypeString: return kTypeStringArray;
+    case kTypeText: return kTypeTextArray;
+    case kTypeDate: return kTypeDateArray;
+    case kTypePicture: return kTypePictureArray;
+  }
+  return 0;
+}
+
+class Parser {
+ public:
+  Parser(std::vector<Token> toks, Program& prog) : t_(std::move(toks)), prog_(prog) {}
+
+  void program() {
+    while (peek().k != Token::End) {
+      if (skipNewline()) continue;
+      if (isWord("method")) {
+        method();
+        continue;
+      }
+      prog_.body.push_back(statement());
+    }
+  }
+
+  std::unique_ptr<Expr> expressionOnly() {
+    while (skipNewline()) {
+    }
+    auto e = expr();
+    while (skipNewline()) {
+    }
+    if (peek().k != Token::End) error("expected the end of the expression");
+    return e;
+  }
+
+ private:
+  const Token& peek(size_t ahead = 0) const { return t_[std::min(p_ + ahead, t_.size() - 1)]; }
+  const Token& next() { return t_[p_ < t_.size() - 1 ? p_++ : p_]; }
+  [[noreturn]] void error(const std::string& m) { throw ScriptError{prog_.file, peek().line, m}; }
+  bool skipNewline() {
+    if (peek().k == Token::Newline) {
+      p_++;
+      return true;
+    }
+    return false;
+  }
+  bool isOp(const char* op, size_t ahead = 0) const {
+    return peek(ahead).k == Token::Op && peek(ahead).s == op;
+  }
+  bool isWord(const char* w) const { return peek().k == Token::Ident && lower(peek().s) == w; }
+  void expectOp(const char* op, const std::string& what) {
+    if (!isOp(op)) error("expected '" + std::string(op) + "' " + what);
+    p_++;
+  }
+  std::string name(const std::string& what) {
+    if (peek().k != Token::Ident || isKeyword(peek().s)) error("expected " + what);
+    return next().s;
+  }
+  void endOfLine() {
+    if (peek().k != Token::Newline && peek().k != Token::End)
+      error("expected the end of the line");
+    skipNewline();
+  }
+
+  // Statements up to one of the closing words (not consumed).
+  std::vector<std::unique_ptr<Stmt>> block(const char* opener, int line, bool allowElse) {
+    std::vector<std::unique_ptr<Stmt>> body;
+    for (;;) {
+      if (skipNewline()) continue;
+      if (peek().k == Token::End)
+        throw ScriptError{prog_.file, peek().line,
+                          std::string("expected 'end' for the '") + opener + "' of line " +
+                              std::to_string(line)};
+      if (isWord("end") || (allowElse && isWord("else"))) return body;
+      if (isWord("else")) error("'else' without 'if'");
+      if (isWord("method")) error("expected 'end' before a new method");
+      body.push_back(statement());
+    }
+  }
+
+  void method() {
+    auto m = std::make_unique<Method>();
+    m->line = peek().line;
+    m->file = prog_.file;
+    next();
+    m->name = name("a method name after 'method'");
+    if (isOp("(")) {
+      next();
+      if (!isOp(")")) {
+        for (;;) {
+          m->params.push_back(name("a parameter name"));
+          if (isOp(")")) break;
+          expectOp(";", "between parameters");
+        }
+      }
+      next();
+    }
+    endOfLine();
+    m->body = block("method", m->line, false);
+    next();  // end
+    endOfLine();
+    prog_.methods.push_back(std::move(m));
+  }
+
+  // "<kind>" or "string(N)"; answers the scalar type and sets the width of strings.
+  uint8_t kind(int32_t& width) {
+    uint8_t type;
+    if (peek().k != Token::Ident || !scalarTypeOf(peek().s, type))
+      error("expected a type (integer, longint, real, boolean, string, text, date, time, picture)");
+    next();
+    width = 256;
+    if (type == kTypeString && isOp("(")) {
+      next();
+      if (peek().k != Token::Int || peek().n < 1 || peek().n > 255)
+        error("expected a string length of 1 to 255");
+      width = int32_t(next().n) + 1;
+      expectOp(")", "after the string length");
+    }
+    return type;
+  }
+
+  std::unique_ptr<Stmt> statement() {
+    Nest guard(*this);
+    auto s = std::make_unique<Stmt>();
+    s->line = peek().line;
+    if (isWord("if")) {
+      next();
+      s->k = Stmt::If;
+      s->value = expr();
+      endOfLine();
+      s->body = block("if", s->line, true);
+      if (isWord("else")) {
+        next();
+        if (isWord("if")) {  // else if: the inner if takes the one 'end'
+          s->elseBody.push_back(statement());
+          return s;
+        }
+        endOfLine();
+        s->elseBody = block("if", s->line, false);
+      }
+      next();  // end
+      endOfLine();
+      return s;
+    }
+    if (isWord("while")) {
+      next();
+      s->k = Stmt::While;
+      s->value = expr();
+      endOfLine();
+      s->body = block("while", s->line, false);
+      next();
+      endOfLine();
+      return s;
+    }
+    if (isWord("return")) {
+      next();
+      s->k = Stmt::Return;
+      if (peek().k != Token::Newline && peek().k != Token::End) s->value = expr();
+      endOfLine();
+      return s;
+    }
+    if (isWord("var")) {
+      next();
+      s->k = Stmt::VarDecl;
+      for (;;) {
+        s->names.push_back(name("a variable name after 'var'"));
+        if (!isOp(",")) break;
+        next();
+      }
+      expectOp(":", "and a type after the variable name");
+      s->type = kind(s->width);
+      endOfLine();
+      return s;
+    }
+    if (isWord("array")) {
+      next();
+      s->k = Stmt::ArrayDecl;
+      s->names.push_back(name("an array name after 'array'"));
+      expectOp(":", "and an element type after the array name");
+      uint8_t scalar = kind(s->width);
+      if (scalar == kTypeTime) error("there are no time arrays; use a longint array");
+      s->type = arrayTypeOf(scalar);
+      expectOp("[", "and the element count");
+      s->dims.push_back(expr());
+      if (isOp(",")) {
+        next();
+        s->dims.push_back(expr());
+      }
+      expectOp("]", "after the element count");
+      endOfLine();
+      return s;
+    }
+    if (isWord("else") || isWord("end")) error("'" + lower(peek().s) + "' without 'if' or 'while'");
+    auto e = expr();
+    if (isOp(":=")) {
+      if (e->k != Expr::Var && e->k != Expr::Index)
+        error("expected a variable or an array element before ':='");
+      next();
+      s->k = Stmt::Assign;
+      s->target = std::move(e);
+      s->value = expr();
+    } else {
+      if (e->k == Expr::Var) {  // a method called without parentheses
+        e->k = Expr::Call;
+      } else if (e->k != Expr::Call && e->k != Expr::PluginCall) {
+        error("expected ':=' or a call");
+      }
+      s->k = Stmt::ExprStmt;
+      s->value = std::move(e);
+    }
+    endOfLine();
+    return s;
+  }
+
+  std::unique_ptr<Expr> make(Expr::K k, int line) {
+    auto e = std::make_unique<Expr>();
+    e->k = k;
+    e->line = line;
+    return e;
+  }
+
+  std::unique_ptr<Expr> bin(const std::string& op, std::unique_ptr<Expr> a, std::unique_ptr<Expr> b) {
+    auto e = make(Expr::Binary, a->line);
+    e->s = op;
+    e->args.push_back(std::move(a));
+    e->args.push_back(std::move(b));
+    return e;
+  }
+
+  // Nesting is bounded so that no text, however deep, can exhaust the stack.
+  struct Nest {
+    Parser& p;
+    explicit Nest(Parser& parser) : p(parser) {
+      if (++p.depth_ > kMaxNesting) p.error("expected fewer than 200 levels of nesting");
+    }
+    ~Nest() { p.depth_--; }
+  };
+  static constexpr int kMaxNesting = 200;
+
+  std::unique_ptr<Expr> expr() {
+    Nest n(*this);
+    return orExpr();
+  }
+  std::unique_ptr<Expr> orExpr() {
+    auto a = andExpr();
+    while (isWord("or")) {
+      next();
+      a = bin("or", std::move(a), andExpr());
+    }
+    return a;
+  }
+  std::unique_ptr<Expr> andExpr() {
+    auto a = cmpExpr();
+    while (isWord("and")) {
+      next();
+      a = bin("and", std::move(a), cmpExpr());
+    }
+    return a;
+  }
+  std::unique_ptr<Expr> cmpExpr() {
+    auto a = joinExpr();
+    for (const char* op : {"=", "<>", "<", "<=", ">", ">="})
+      if (isOp(op)) {
+        next();
+        return bin(op, std::move(a), joinExpr());
+      }
+    return a;
+  }
+  std::unique_ptr<Expr> joinExpr() {
+    auto a = addExpr();
+    while (isOp("&")) {
+      next();
+      a = bin("&", std::move(a), addExpr());
+    }
+    return a;
+  }
+  std::unique_ptr<Expr> addExpr() {
+    auto a = mulExpr();
+    while (isOp("+") || isOp("-")) {
+      std::string op = next().s;
+      a = bin(op, std::move(a), mulExpr());
+    }
+    return a;
+  }
+  std::unique_ptr<Expr> mulExpr() {
+    auto a = unary();
+    while (isOp("*") || isOp("/") || isOp("%")) {
+      std::string op = next().s;
+      a = bin(op, std::move(a), unary());
+    }
+    return a;
+  }
+  std::unique_ptr<Expr> unary() {
+    Nest guard(*this);
+    if (isOp("-") || isWord("not")) {
+      int line = peek().line;
+      std::string op = lower(next().s);
+      auto e = make(Expr::Unary, line);
+      e->s = op;
+      e->args.push_back(unary());
+      return e;
+    }
+    return postfix();
+  }
+  std::unique_ptr<Expr> postfix() {
+    auto e = primary();
+    while (isOp("[")) {
+      next();
+      auto idx = make(Expr::Index, e->line);
+      idx->args.push_back(std::move(e));
+      idx->args.push_back(expr());
+      expectOp("]", "after the element number");
+      e = std::move(idx);
+    }
+    return e;
+  }
+  void arguments(Expr& e) {
+    if (!isOp("(")) return;
+    next();
+    if (isOp(")")) {
+      next();
+      return;
+    }
+    for (;;) {
+      e.args.push_back(expr());
+      if (isOp(")")) break;
+      expectOp(";", "or ')' between arguments");
+    }
+    next();
+  }
+  std::unique_ptr<Expr> primary() {
+    const Token& t = peek();
+    int line = t.line;
+    switch (t.k) {
+      case Token::Int: {
+        auto e = make(Expr::Number, line);
+        e->n = next().n;
+        return e;
+      }
+      case Token::Real: {
+        auto e = make(Expr::RealLit, line);
+        e->r = next().r;
+        return e;
+      }
+      case Token::Text: {
+        auto e = make(Expr::TextLit, line);
+        e->s = next().s;
+        return e;
+      }
+      case Token::Ident: {
+        if (isWord("true") || isWord("false")) {
+          auto e = make(Expr::BoolLit, line);
+          e->n = isWord("true");
+          next();
+          return e;
+        }
+        std::string n = name("a value");
+        if (isOp(".")) {
+          next();
+          auto e = make(Expr::PluginCall, line);
+          e->plugin = n;
+          if (isOp("#")) {
+            next();
+            if (peek().k != Token::Int) error("expected a selector number after '#'");
+            e->bySelector = true;
+            e->selector = int32_t(next().n);
+          } else {
+            if (peek().k != Token::Ident) error("expected a command name after '" + n + ".'");
+            e->s = next().s;
+          }
+          arguments(*e);
+          return e;
+        }
+        if (isOp("(")) {
+          auto e = make(Expr::Call, line);
+          e->s = n;
+          arguments(*e);
+          return e;
+        }
+        auto e = make(Expr::Var, line);
+        e->s = n;
+        return e;
+      }
+      case Token::Op:
+        if (t.s == "(") {
+          next();
+          auto e = expr();
+          expectOp(")", "to close '('");
+          return e;
+        }
+        break;
+      default: break;
+    }
+    if (t.k == Token::Newline || t.k == Token::End) error("expected a value before the end of the line");
+    error("expected a value, not '" + t.s + "'");
+  }
+
+  std::vector<Token> t_;
+  size_t p_ = 0;
+  int depth_ = 0;
+  Program& prog_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Frames: the locals of a method call (parameters, '$' names, var declarations in a method)
+
+struct Frame {
+  std::map<std::string, Variable*> names;
+  std::deque<Variable> owned;
+  bool isMethod = false;
+  bool returned = false;
+  Value result;
+
+  Variable& local(const std::string& name) {
+    Variable& v = owned.emplace_back();
+    v.name = name;
+    names[lower(name)] = &v;
+    return v;
+  }
+};
+
+Interpreter::Interpreter(Host& host) : host_(host) {}
+Interpreter::~Interpreter() = default;
+
+void Interpreter::fail(int line, const std::string& message) {
+  throw ScriptError{file_, line, message};
+}
+void Interpreter::fail(const Expr& e, const std::string& message) { fail(e.line, message); }
+
+void Interpreter::Run(const std::string& source, const std::string& file) {
+  auto prog = std::make_unique<Program>();
+  prog->file = file;
+  Parser(lex(source, file), *prog).program();
+  for (auto& m : prog->methods) {
+    std::string key = lower(m->name);
+    auto it = methods_.find(key);
+    if (it != methods_.end() && it->second->file == file)
+      throw ScriptError{file, m->line, "method " + m->name + " is defined twice (line " +
+                                           std::to_string(it->second->line) + ")"};
+    methods_[key] = m.get();
+  }
+  // Only code that defines methods is kept: the lines plug-ins run through the host, event
+  // after event, go once they have run.
+  Program* p = prog.get();
+  if (!p->methods.empty()) programs_.push_back(std::move(prog));
+  std::string saved = file_;
+  file_ = file;
+  Frame f;
+  try {
+    exec(p->body, f);
+  } catch (...) {
+    file_ = saved;
+    throw;
+  }
+  file_ = saved;
+}
+
+Value Interpreter::Evaluate(const std::string& source, const std::string& file) {
+  Program prog;
+  prog.file = file;
+  auto e = Parser(lex(source, file), prog).expressionOnly();
+  std::string saved = file_;
+  file_ = file;
+  Frame f;
+  try {
+    Value v = eval(*e, f);
+    file_ = saved;
+    return v;
+  } catch (...) {
+    file_ = saved;
+    throw;
+  }
+}
+
+void Interpreter::exec(const std::vector<std::unique_ptr<Stmt>>& body, Frame& f) {
+  for (const auto& s : body) {
+    execOne(*s, f);
+    if (f.returned) return;
+  }
+}
+
+void Interpreter::execOne(const Stmt& s, Frame& f) {
+  switch (s.k) {
+    case Stmt::Assign: {
+      Value v = eval(*s.value, f);
+      assign(*s.target, v, f);
+      return;
+    }
+    case Stmt::ExprStmt:
+      eval(*s.value, f);
+      return;
+    case Stmt::If: {
+      Value c = eval(*s.value, f);
+      if (c.type != kTypeBoolean) fail(*s.value, "expected a boolean condition after 'if'");
+      exec(c.num ? s.body : s.elseBody, f);
+      return;
+    }
+    case Stmt::While:
+      for (;;) {
+        Value c = eval(*s.value, f);
+        if (c.type != kTypeBoolean) fail(*s.value, "expected a boolean condition after 'while'");
+        if (!c.num) return;
+        exec(s.body, f);
+        if (f.returned) return;
+      }
+    case Stmt::Return:
+      if (!f.isMethod) fail(s.line, "'return' outside a method");
+      if (s.value) f.result = eval(*s.value, f);
+      f.returned = true;
+      return;
+    case Stmt::VarDecl:
+    case Stmt::ArrayDecl:
+      declare(s, f);
+      return;
+  }
+}
+
+// Finds a variable: interprocess names, then the frame's locals, then the current process.
+Variable* Interpreter::lookup(const std::string& name, Frame& f, bool create) {
+  if (static_cast<unsigned char>(name[0]) != kInterprocessMark) {
+    auto it = f.names.find(lower(name));
+    if (it != f.names.end()) return it->second;
+    if (name[0] == '$') return create ? &f.local(name) : nullptr;
+  }
+  Variable* v = host_.FindVariable(name);
+  if (!v && create) v = &host_.MakeVariable(name);
+  return v;
+}
+
+void Interpreter::declare(const Stmt& s, Frame& f) {
+  for (const std::string& n : s.names) {
+    bool local = n[0] == '$' || (f.isMethod && static_cast<unsigned char>(n[0]) != kInterprocessMark);
+    Variable* v = nullptr;
+    if (local) {
+      auto it = f.names.find(lower(n));
+      v = it != f.names.end() ? it->second : &f.local(n);
+    } else {
+      v = host_.FindVariable(n);
+      if (!v) v = &host_.MakeVariable(n);
+    }
+    if (s.k == Stmt::VarDecl) {
+      if (v->rec.type == s.type) {
+        v->declared = true;
+        continue;
+      }
+      if (v->rec.type != kTypeUndefined)
+        fail(s.line, "variable " + n + " is already a " + TypeName(v->rec.type));
+      InitScalar(*v, s.type);
+      if (s.type == kTypeString) v->rec.value.string.maxLength = int16_t(s.width - 1);
+      v->declared = true;
+      continue;
+    }
+    // Arrays are made afresh, empty, each time their declaration runs.
+    int32_t dims[2] = {0, 0};
+    for (size_t i = 0; i < s.dims.size(); i++) {
+      Value d = eval(*s.dims[i], f);
+      Value c;
+      std::string e = ConvertValue(d, kTypeLongint, c);
+      if (!e.empty() || c.num < 0)
+        fail(*s.dims[i], "expected an element count of 0 or more");
+      dims[i] = c.num;
+    }
+    if (v->rec.type != kTypeUndefined && !IsArrayType(v->rec.type) && v->declared)
+      fail(s.line, "variable " + n + " is already a " + TypeName(v->rec.type));
+    std::string e = s.dims.size() == 2
+                        ? MakeArray(*v, kTypeArray2D, dims[0], s.width, s.type, dims[1])
+                        : MakeArray(*v, s.type, dims[0], s.width);
+    if (!e.empty()) fail(s.line, e);
+    v->declared = true;
+  }
+}
+
+HostArray* Interpreter::arrayOf(const Expr& e, Frame& f) {
+  if (e.k == Expr::Var) {
+    Variable* v = lookup(e.s, f, false);
+    if (!v) fail(e, "unknown array " + e.s);
+    if (!IsArrayType(v->rec.type)) fail(e, e.s + " is not an array");
+    return ArrayOfVariable(&v->rec);
+  }
+  if (e.k == Expr::Index) {
+    HostArray* outer = arrayOf(*e.args[0], f);
+    if (outer->type != kTypeArray2D) fail(e, "expected an array before '['");
+    Value i = eval(*e.args[1], f);
+    Value c;
+    if (!ConvertValue(i, kTypeLongint, c).empty()) fail(e, "expected a number as element number");
+    outer = arrayOf(*e.args[0], f);  // the index may have run code that moved the block
+    HostArray* row = RowOfArray(outer, c.num);
+    if (!row) fail(e, "row " + std::to_string(c.num) + " is out of range 0.." + std::to_string(outer->count));
+    return row;
+  }
+  fail(e, "expected an array");
+}
+
+void Interpreter::assign(const Expr& target, const Value& v, Frame& f) {
+  if (target.k == Expr::Var) {
+    Variable* var = lookup(target.s, f, true);
+    std::string e = StoreValue(*var, v);
+    if (!e.empty()) fail(target, e + " (assigning to " + target.s + ")");
+    return;
+  }
+  Value i = eval(*target.args[1], f);
+  Value c;
+  if (!ConvertValue(i, kTypeLongint, c).empty()) fail(target, "expected a number as element number");
+  HostArray* a = arrayOf(*target.args[0], f);
+  std::string e = WriteElement(a, c.num, v);
+  if (!e.empty()) fail(target, e);
+}
+
+namespace {
+
+int compareValues(const Value& a, const Value& b, bool& ok) {
+  ok = true;
+  if (IsNumber(a) && IsNumber(b)) {
+    if (a.type == kTypeLongint && b.type == kTypeLongint) return (a.num > b.num) - (a.num < b.num);
+    double x = AsDouble(a), y = AsDouble(b);
+    return (x > y) - (x < y);
+  }
+  if (a.type != b.type) {
+    ok = false;
+    return 0;
+  }
+  switch (a.type) {
+    case kTypeText: return a.text.compare(b.text) < 0 ? -1 : a.text == b.text ? 0 : 1;
+    case kTypeBoolean:
+    case kTypeTime: return (a.num > b.num) - (a.num < b.num);
+    case kTypeDate: {
+      int64_t x = DayNumber(a.date), y = DayNumber(b.date);
+      bool an = a.date.year == 0 && a.date.month == 0 && a.date.day == 0;
+      bool bn = b.date.year == 0 && b.date.month == 0 && b.date.day == 0;
+      if (an || bn) return bn - an;
+      return (x > y) - (x < y);
+    }
+  }
+  ok = false;
+  return 0;
+}
+
+}  // namespace
+
+Value Interpreter::binary(const Expr& e, const Value& a, const Value& b) {
+  const std::string& op = e.s;
+  if (op == "&") return Value::Text(DefaultText(a) + DefaultText(b));
+  if (op == "and" || op == "or") {
+    if (a.type != kTypeBoolean || b.type != kTypeBoolean)
+      fail(e, "expected booleans on both sides of '" + op + "'");
+    return Value::Boolean(op == "and" ? (a.num && b.num) : (a.num || b.num));
+  }
+  if (op == "=" || op == "<>" || op == "<" || op == "<=" || op == ">" || op == ">=") {
+    bool ok;
+    int c = compareValues(a, b, ok);
+    if (!ok || ((a.type == kTypeBoolean) && op != "=" && op != "<>"))
+      fail(e, std::string("cannot compare a ") + TypeName(a.type) + " with a " + TypeName(b.type));
+    bool r = op == "=" ? c == 0 : op == "<>" ? c != 0 : op == "<" ? c < 0 : op == "<=" ? c <= 0
+           : op == ">" ? c > 0 : c >= 0;
+    return Value::Boolean(r);
+  }
+  // Arithmetic.
+  if (a.type == kTypeDate && IsNumber(b) && (op == "+" || op == "-")) {
+    int64_t days = int64_t(std::llround(AsDouble(b)));
+    return Value::Date(DateOfDayNumber(DayNumber(a.date) + (op == "+" ? days : -days)));
+  }
+  if (a.type == kTypeDate && b.type == kTypeDate && op == "-")
+    return Value::Longint(DayNumber(a.date) - DayNumber(b.date));
+  if ((a.type == kTypeTime && (IsNumber(b) || b.type == kTypeTime)) && (op == "+" || op == "-")) {
+    int64_t x = a.num, y = b.type == kTypeTime ? b.num : std::llround(AsDouble(b));
+    int64_t r = op == "+" ? x + y : x - y;
+    if (r < INT32_MIN || r > INT32_MAX) fail(e, "the time is out of range");
+    return Value::Time(int32_t(r));
+  }
+  if (!IsNumber(a) || !IsNumber(b))
+    fail(e, std::string("cannot use '") + op + "' on a " + TypeName(a.type) + " and a " +
+                TypeName(b.type) + (op == "+" && a.type == kTypeText ? " (texts join with '&')" : ""));
+  if (a.type == kTypeLongint && b.type == kTypeLongint && op != "/") {
+    int64_t x = a.num, y = b.num;
+    if (op == "+") return Value::Longint(x + y);
+    if (op == "-") return Value::Longint(x - y);
+    if (op == "*") return Value::Longint(x * y);
+    if (y == 0) fail(e, "division by zero");
+    return Value::Longint(x % y);
+  }
+  double x = AsDouble(a), y = AsDouble(b);
+  if (op == "+") return Value::Real(x + y);
+  if (op == "-") return Value::Real(x - y);
+  if (op == "*") return Value::Real(x * y);
+  if (y == 0) fail(e, "division by zero");
+  if (op == "/") return Value::Real(x / y);
+  return Value::Real(std::fmod(x, y));
+}
+
+Value Interpreter::eval(const Expr& e, Frame& f) {
+  switch (e.k) {
+    case Expr::Number: return Value::Longint(e.n);
+    case Expr::RealLit: return Value::Real(e.r);
+    case Expr::TextLit: return Value::Text(e.s);
+    case Expr::BoolLit: return Value::Boolean(e.n != 0);
+    case Expr::Var: {
+      Variable* v = lookup(e.s, f, false);
+      if (!v) {
+        if (methods_.count(lower(e.s))) return call(e, f);
+        fail(e, "unknown variable " + e.s);
+      }
+      if (v->rec.type == kTypeUndefined) fail(e, "variable " + e.s + " has no value");
+      return LoadValue(*v);
+    }
+    case Expr::Index: {
+      Value i = eval(*e.args[1], f);
+      Value c;
+      if (!ConvertValue(i, kTypeLongint, c).empty()) fail(e, "expected a number as element number");
+      HostArray* a = arrayOf(*e.args[0], f);
+      if (a->type == kTypeArray2D) fail(e, "a two-dimensional array needs a second index");
+      Value out;
+      std::string err = ReadElement(a, c.num, out);
+      if (!err.empty()) fail(e, err);
+      if (out.type == kTypePicture && out.picture) {
+        // The element keeps its picture; the value gets its own copy.
+        BlockHandle h = out.picture;
+        if (DuplicateBlock(&h) == kNoErr) {
+          out.picture = h;
+          out.owner = std::make_shared<OwnedBlock>(h);
+        }
+      }
+      return out;
+    }
+    case Expr::Unary: {
+      Value v = eval(*e.args[0], f);
+      if (e.s == "not") {
+        if (v.type != kTypeBoolean) fail(e, "expected a boolean after 'not'");
+        return Value::Boolean(!v.num);
+      }
+      if (v.type == kTypeLongint) return Value::Longint(-int64_t(v.num));
+      if (v.type == kTypeReal) return Value::Real(-v.real);
+      if (v.type == kTypeTime) return Value::Time(-v.num);
+      fail(e, std::string("cannot negate a ") + TypeName(v.type));
+    }
+    case Expr::Binary: {
+      Value a = eval(*e.args[0], f);
+      if (e.s == "and" && a.type == kTypeBoolean && !a.num) return Value::Boolean(false);
+      if (e.s == "or" && a.type == kTypeBoolean && a.num) return Value::Boolean(true);
+      Value b = eval(*e.args[1], f);
+      return binary(e, a, b);
+    }
+    case Expr::Call: return call(e, f);
+    case Expr::PluginCall: return callPlugin(e, f);
+  }
+  fail(e, "cannot evaluate this");
+}
+
+Value Interpreter::call(const Expr& e, Frame& f) {
+  bool found = false;
+  Value v = callBuiltin(e, f, found);
+  if (found) return v;
+  auto it = methods_.find(lower(e.s));
+  if (it == methods_.end()) fail(e, "unknown method " + e.s);
+  return callMethod(*it->second, e, f);
+}
+
+Value Interpreter::callMethod(const Method& m, const Expr& e, Frame& f) {
+  if (e.args.size() > m.params.size())
+    fail(e, "method " + m.name + " takes " + std::to_string(m.params.size()) + " parameters, not " +
+                std::to_string(e.args.size()));
+  if (depth_ >= 200) fail(e, "methods nest too deeply (200 calls)");
+  Frame inner;
+  inner.isMethod = true;
+  for (size_t i = 0; i < e.args.size(); i++) {
+    const Expr& a = *e.args[i];
+    // Arrays pass as themselves, so a method can fill one.
+    if (a.k == Expr::Var) {
+      Variable* v = lookup(a.s, f, false);
+      if (v && IsArrayType(v->rec.type)) {
+        inner.names[lower(m.params[i])] = v;
+        continue;
+      }
+    }
+    Value val = eval(a, f);
+    Variable& p = inner.local(m.params[i]);
+    if (val.type != kTypeUndefined) {
+      std::string err = StoreValue(p, val);
+      if (!err.empty()) fail(a, err);
+    }
+  }
+  for (size_t i = e.args.size(); i < m.params.size(); i++) inner.local(m.params[i]);
+  std::string saved = file_;
+  file_ = m.file;
+  depth_++;
+  try {
+    exec(m.body, inner);
+  } catch (...) {
+    depth_--;
+    file_ = saved;
+    throw;
+  }
+  depth_--;
+  file_ = saved;
+  return inner.result;
+}
+
+Value Interpreter::callBuiltin(const Expr& e, Frame& f, bool& found) {
+  std::string n = lower(e.s);
+  found = true;
+  auto argc = [&](size_t lo, size_t hi) {
+    if (e.args.size() < lo || e.args.size() > hi)
+      fail(e, e.s + " takes " + (lo == hi ? std::to_string(lo) : std::to_string(lo) + " to " + std::to_string(hi)) +
+                  " arguments");
+  };
+  auto number = [&](size_t i, uint8_t type = kTypeLongint) {
+    Value v = eval(*e.args[i], f), c;
+    std::string err = ConvertValue(v, type, c);
+    if (!err.empty()) fail(*e.args[i], err);
+    return c;
+  };
+  if (n == "print") {
+    std::string line;
+    for (auto& a : e.args) line += DefaultText(eval(*a, f));
+    host_.print(line);
+    return Value();
+  }
+  if (n == "size") {
+    argc(1, 1);
+    return Value::Longint(arrayOf(*e.args[0], f)->count);
+  }
+  if (n == "resize") {
+    argc(2, 2);
+    int32_t count = number(1).num;
+    std::string err = ResizeArray(arrayOf(*e.args[0], f), count);
+    if (!err.empty()) fail(e, err);
+    return Value();
+  }
+  if (n == "setprocess") {
+    argc(1, 1);
+    int32_t p = number(0).num;
+    if (p < 1) fail(e, "process numbers start at 1");
+    host_.SetCurrentProcess(p);
+    return Value();
+  }
+  if (n == "process") {
+    argc(0, 0);
+    return Value::Longint(host_.CurrentProcess());
+  }
+  if (n == "date") {
+    argc(3, 3);
+    DateValue d{int16_t(number(0, kTypeInteger).num), int16_t(number(1, kTypeInteger).num),
+                int16_t(number(2, kTypeInteger).num)};
+    if (!(d.day == 0 && d.month == 0 && d.year == 0) && !IsValidDate(d))
+      fail(e, "there is no date " + std::to_string(d.day) + "." + std::to_string(d.month) + "." +
+                  std::to_string(d.year));
+    return Value::Date(d);
+  }
+  if (n == "time") {
+    argc(3, 3);
+    int64_t s = int64_t(number(0).num) * 3600 + int64_t(number(1).num) * 60 + number(2).num;
+    if (s < INT32_MIN || s > INT32_MAX) fail(e, "the time is out of range");
+    return Value::Time(int32_t(s));
+  }
+  if (n == "format") {
+    argc(2, 2);
+    Value v = eval(*e.args[0], f);
+    Value fmt = eval(*e.args[1], f);
+    std::string out;
+    if (IsNumber(v)) {
+      if (fmt.type != kTypeText) fail(*e.args[1], "expected a format text for a number");
+      out = FormatNumber(AsDouble(v), fmt.text);
+    } else if (v.type == kTypeDate || v.type == kTypeTime) {
+      Value c;
+      if (!ConvertValue(fmt, kTypeLongint, c).empty())
+        fail(*e.args[1], "expected a format number for a date or time");
+      bool ok = v.type == kTypeDate ? FormatDate(v.date, c.num, out) : FormatTime(v.num, c.num, out);
+      if (!ok) fail(*e.args[1], "there is no format " + std::to_string(c.num));
+    } else {
+      fail(*e.args[0], std::string("cannot format a ") + TypeName(v.type));
+    }
+    return Value::Text(out);
+  }
+  found = false;
+  return Value();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Plug-in calls
+
+namespace {
+
+// Storage for one argument passed by value, and what to free after the call.
+struct ArgCell {
+  union {
+    int16_t i16;
+    int32_t i32;
+    double real;
+    uint8_t b;
+    DateValue date;
+    TextValue text;
+    BlockHandle picture;
+    uint8_t str[256];
+  } u;
+  uint8_t type = 0;
+  BlockHandle original = 0;
+  ArgCell() { memset(&u, 0, sizeof u); }
+  ~ArgCell() {
+    if (type == kTypeText || type == kTypePicture) {
+      BlockHandle now = type == kTypeText ? u.text.handle : u.picture;
+      if (original && original != now) FreeRelocatableBlock(original);
+      FreeRelocatableBlock(now);
+    }
+  }
+  ArgCell(const ArgCell&) = delete;
+  ArgCell& operator=(const ArgCell&) = delete;
+};
+
+// The address a plug-in gets for a variable's own storage.
+void* storageOf(Variable& v) {
+  VariableRecord& r = v.rec;
+  switch (r.type) {
+    case kTypeReal: return &r.value.real;
+    case kTypeInteger: return &r.value.integer;
+    case kTypeLongint:
+    case kTypeTime: return &r.value.longint;
+    case kTypeBoolean: return &r.value.boolean;
+    case kTypeDate: return &r.value.date;
+    case kTypeText: return &r.value.text;
+    case kTypeString: return r.value.string.chars;
+    case kTypePicture: return &r.value.picture;
+  }
+  return &r;  // arrays: the HostArray; undefined: the record
+}
+
+}  // namespace
+
+Value Interpreter::callPlugin(const Expr& e, Frame& f) {
+  Plugin* p = host_.FindPlugin(e.plugin);
+  if (!p) fail(e, "unknown plug-in " + e.plugin);
+  const CommandDecl* c = nullptr;
+  if (!e.bySelector) {
+    c = p->FindCommand(e.s);
+    if (!c) fail(e, "plug-in " + p->name + " has no command " + e.s);
+  }
+  return callCommand(*p, c, e, f);
+}
+
+Value Interpreter::callCommand(Plugin& p, const CommandDecl* c, const Expr& e, Frame& f) {
+  std::string what = c ? p.name + "." + c->name : p.name + ".#" + std::to_string(e.selector);
+  size_t declared = c ? c->params.size() : e.args.size();
+  if (e.args.size() > declared)
+    fail(e, what + " takes " + std::to_string(declared) + " parameters, not " +
+                std::to_string(e.args.size()));
+  std::vector<void*> params(std::max<size_t>(declared, 4) + 4, nullptr);
+  std::deque<ArgCell> cells;
+  std::deque<Variable> temps;
+
+  auto byValue = [&](const Value& v, uint8_t type, const Expr& a, const std::string& pname) -> void* {
+    ArgCell& cell = cells.emplace_back();
+    Value cv;
+    std::string err = ConvertValue(v, type, cv);
+    if (!err.empty()) fail(a, err + " (parameter " + pname + " of " + what + ")");
+    switch (type) {
+      case kTypeInteger: cell.u.i16 = int16_t(cv.num); break;
+      case kTypeLongint:
+      case kTypeTime: cell.u.i32 = cv.num; break;
+      case kTypeReal: cell.u.real = cv.real; break;
+      case kTypeBoolean: cell.u.b = cv.num ? 1 : 0; break;
+      case kTypeDate: cell.u.date = cv.date; break;
+      case kTypeString:
+        if (cv.text.size() > 255)
+          fail(a, "a string parameter holds at most 255 characters (parameter " + pname + " of " + what + ")");
+        cell.u.str[0] = uint8_t(cv.text.size());
+        memcpy(cell.u.str + 1, cv.text.data(), cv.text.size());
+        break;
+      case kTypeText:
+        if (cv.text.size() > 32767) fail(a, "a text holds at most 32,767 characters");
+        cell.type = kTypeText;
+        cell.u.text.length = int16_t(cv.text.size());
+        cell.u.text.handle = cell.original = NewTextBlock(cv.text);
+        if (!cell.original) fail(a, "out of memory");
+        break;
+      case kTypePicture:
+        cell.type = kTypePicture;
+        if (cv.picture) {
+          BlockHandle h = cv.picture;
+          if (DuplicateBlock(&h) != kNoErr) fail(a, "out of memory");
+          cell.u.picture = cell.original = h;
+        }
+        break;
+    }
+    return &cell.u;
+  };
+
+  for (size_t i = 0; i < e.args.size(); i++) {
+    const Expr& a = *e.args[i];
+    if (!c) {
+      // By selector: a variable passes its own storage, anything else a value of its own kind.
+      if (a.k == Expr::Var) {
+        Variable* v = lookup(a.s, f, false);
+        if (v && v->rec.type != kTypeUndefined) {
+          params[i] = storageOf(*v);
+          continue;
+        }
+      }
+      Value v = eval(a, f);
+      if (v.type == kTypeUndefined) fail(a, "the value is undefined");
+      params[i] = byValue(v, v.type, a, std::to_string(i + 1));
+      continue;
+    }
+    const ParameterDecl& pd = c->params[i];
+    bool byRef = pd.inOut || pd.kind == Kind::Variable || pd.kind == Kind::Array;
+    if (!byRef) {
+      params[i] = byValue(eval(a, f), TypeOfKind(pd.kind), a, pd.name);
+      continue;
+    }
+    if (a.k != Expr::Var) {
+      if (pd.kind == Kind::Variable && !pd.inOut) {
+        Variable& t = temps.emplace_back();
+        std::string err = StoreValue(t, eval(a, f));
+        if (!err.empty()) fail(a, err);
+        params[i] = &t.rec;
+        continue;
+      }
+      fail(a, "parameter " + pd.name + " of " + what + " needs a variable");
+    }
+    Variable* v = lookup(a.s, f, pd.kind != Kind::Array);
+    if (!v) fail(a, "unknown array " + a.s);
+    if (pd.kind == Kind::Variable) {
+      params[i] = &v->rec;
+      continue;
+    }
+    if (pd.kind == Kind::Array) {
+      if (!IsArrayType(v->rec.type))
+        fail(a, "parameter " + pd.name + " of " + what + " needs an array; " + a.s + " is a " +
+                    TypeName(v->rec.type));
+      params[i] = &v->rec;
+      continue;
+    }
+    uint8_t want = TypeOfKind(pd.kind);
+    if (v->rec.type == kTypeUndefined) InitScalar(*v, want);
+    if (v->rec.type != want)
+      fail(a, "parameter " + pd.name + " of " + what + " needs a " + TypeName(want) +
+                  " variable; " + a.s + " is a " + TypeName(v->rec.type));
+    params[i] = storageOf(*v);
+  }
+  if (c)
+    for (size_t i = e.args.size(); i < c->params.size(); i++)
+      if (!c->params[i].optional)
+        fail(e, what + " needs parameter " + c->params[i].name);
+
+  // The result cell, prepared for the declared result.
+  ResultCell cell;
+  cell.address = nullptr;
+  uint8_t str[256] = {0};
+  TextValue text{0, 0};
+  DateValue date{0, 0, 0};
+  double real = 0;
+  if (c && c->hasResult) {
+    switch (c->result) {
+      case Kind::String: cell.address = str; break;
+      case Kind::Text:
+        text.handle = NewTextBlock("");
+        cell.address = &text;
+        break;
+      case Kind::Date: cell.address = &date; break;
+      case Kind::Real: cell.address = &real; break;
+      default: break;
+    }
+  }
+  BlockHandle presetText = text.handle;
+  int32_t selector = c ? c->selector : e.selector;
+  host_.pendingError.clear();  // what a raw call outside host code left is not ours
+  host_.CallPlugin(p, selector, params.data(), &cell);
+  if (!host_.pendingError.empty()) {
+    std::string err = host_.pendingError;
+    host_.pendingError.clear();
+    if (presetText) {
+      if (text.handle != presetText) FreeRelocatableBlock(presetText);
+      FreeRelocatableBlock(text.handle);
+    }
+    fail(e, "in host code run by " + what + ": " + err);
+  }
+  if (!c || !c->hasResult) return Value();
+  switch (c->result) {
+    case Kind::Integer: return Value::Longint(int16_t(uint32_t(cell.value) & 0xFFFF));
+    case Kind::Longint: return Value::Longint(cell.value);
+    case Kind::Time: return Value::Time(cell.value);
+    case Kind::Boolean: return Value::Boolean(cell.value != 0);
+    case Kind::Real: return Value::Real(real);
+    case Kind::Date: return Value::Date(date);
+    case Kind::String: return Value::Text(std::string(reinterpret_cast<char*>(str + 1), str[0]));
+    case Kind::Text: {
+      // The result's block is the host's now.
+      Value v = Value::Text(TextOfBlock(text.handle, text.length));
+      if (text.handle != presetText) FreeRelocatableBlock(presetText);
+      FreeRelocatableBlock(text.handle);
+      return v;
+    }
+    case Kind::Picture: {
+      Value v;
+      v.type = kTypePicture;
+      if (cell.handle && IsValidBlock(cell.handle)) {
+        v.picture = cell.handle;
+        v.owner = std::make_shared<OwnedBlock>(cell.handle);
+      }
+      return v;
+    }
+    default: return Value();
+  }
+}
+
+}  // namespace ostra

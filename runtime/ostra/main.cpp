@@ -1,0 +1,121 @@
+// The ostra program: runs a script of host code with the plug-ins of a folder.
+//
+//   ostra SCRIPT.ost [--plugins DIR] [--plugin NAME]... [--db FILE] [--drive X=DIR]...
+//   ostra --commands [PLUGIN] [--plugins DIR]
+//
+// The plug-in folder is --plugins, else $OSTRA_PLUGIN_DIR, else ../plugins beside the program.
+// Plug-ins whose names start with "Test" load only when named with --plugin.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/ostra/charset.h"
+#include "runtime/ostra/host.h"
+
+namespace {
+
+int usage() {
+  fprintf(stderr,
+          "usage: ostra SCRIPT.ost [--plugins DIR] [--plugin NAME]... [--db FILE] "
+          "[--drive X=DIR]...\n"
+          "       ostra --commands [PLUGIN] [--plugins DIR]\n");
+  return 2;
+}
+
+std::string defaultPluginDir() {
+  if (const char* env = getenv("OSTRA_PLUGIN_DIR"); env && *env) return env;
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "plugins";
+  std::string exe(buf, size_t(n));
+  std::string dir = exe.substr(0, exe.find_last_of('/'));
+  return dir + "/../plugins";
+}
+
+void listCommands(const ostra::Plugin& p) {
+  printf("%s\n", p.name.c_str());
+  for (const auto& c : p.declarations.commands) printf("  %s\n", ostra::DescribeCommand(c).c_str());
+  for (const auto& a : p.declarations.areas) printf("  area %d %s\n", a.selector, a.name.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string script, pluginDir, commandsOf;
+  bool listing = false;
+  std::vector<std::string> names;
+  ostra::Host host;
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    if (a == "--plugins") {
+      if (!value(pluginDir)) return usage();
+    } else if (a == "--plugin") {
+      std::string n;
+      if (!value(n)) return usage();
+      names.push_back(n);
+    } else if (a == "--db") {
+      if (!value(host.databasePath)) return usage();
+    } else if (a == "--drive") {
+      std::string d;
+      if (!value(d) || d.size() < 3 || d[1] != '=' || !isalpha(static_cast<unsigned char>(d[0]))) {
+        fprintf(stderr, "ostra: --drive takes X=DIR\n");
+        return 2;
+      }
+      host.drives.push_back({char(toupper(static_cast<unsigned char>(d[0]))), d.substr(2)});
+    } else if (a == "--commands") {
+      listing = true;
+      if (i + 1 < argc && argv[i + 1][0] != '-') commandsOf = argv[++i];
+    } else if (a == "--help" || a == "-h") {
+      usage();
+      return 0;
+    } else if (!a.empty() && a[0] == '-') {
+      fprintf(stderr, "ostra: unknown option %s\n", a.c_str());
+      return usage();
+    } else if (script.empty()) {
+      script = a;
+    } else {
+      return usage();
+    }
+  }
+  if (!listing && script.empty()) return usage();
+  if (pluginDir.empty()) pluginDir = defaultPluginDir();
+
+  // Listing one plug-in's commands loads that one alone, whatever its name.
+  if (listing && !commandsOf.empty() && names.empty()) names.push_back(commandsOf);
+  std::vector<std::string> problems;
+  host.LoadPlugins(pluginDir, names, false, problems);
+  for (const std::string& p : problems) fprintf(stderr, "ostra: %s\n", p.c_str());
+
+  if (listing) {
+    if (!commandsOf.empty()) {
+      const ostra::Plugin* p = host.FindPlugin(commandsOf);
+      if (!p) {
+        fprintf(stderr, "ostra: unknown plug-in %s\n", commandsOf.c_str());
+        return 1;
+      }
+      listCommands(*p);
+    } else {
+      for (const auto& p : host.Plugins()) listCommands(*p);
+    }
+    return 0;
+  }
+
+  host.StartPlugins();
+  std::string error;
+  bool ok = host.RunFile(script, error);
+  host.StopPlugins();
+  if (!ok) {
+    fprintf(stderr, "%s\n", ostra::MacRomanToUtf8(error).c_str());
+    return 1;
+  }
+  return 0;
+}

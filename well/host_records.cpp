@@ -1,0 +1,71 @@
+// The host's table and record services.
+#include "well/host_records.h"
+
+#include "well/host_entry.h"
+
+namespace well {
+
+namespace {
+
+ServiceBlock tableBlock(int16_t table, int16_t field = 0) {
+  ServiceBlock block{};
+  block.table = table;
+  block.field = field;
+  return block;
+}
+
+int16_t navigate(int16_t service, int16_t table, uint8_t flag) {
+  ServiceBlock block = tableBlock(table);
+  block.flag1 = block.flag2 = flag;
+  return CallHostService(service, &block);
+}
+
+}  // namespace
+
+int16_t CountHostTables() {
+  ServiceBlock block{};
+  CallHostService(kHostCountTables, &block);
+  return int16_t(block.value1);
+}
+
+int16_t CountHostFields(int16_t table) {
+  ServiceBlock block = tableBlock(table);
+  CallHostService(kHostCountFields, &block);
+  return int16_t(block.value1);
+}
+
+int16_t GetHostFieldType(int16_t table, int16_t field) {
+  ServiceBlock block = tableBlock(table, field);
+  CallHostService(kHostGetFieldProperties, &block);
+  return int16_t(block.value1);
+}
+
+int16_t CountHostSelection(int16_t table, int32_t* count) {
+  ServiceBlock block = tableBlock(table);
+  int16_t error = CallHostService(kHostCountSelectedRecords, &block);
+  *count = block.value1;
+  return error;
+}
+
+int16_t GoToFirstHostRecord(int16_t table, uint8_t flag) { return navigate(kHostFirstRecord, table, flag); }
+
+int16_t GoToNextHostRecord(int16_t table, uint8_t flag) { return navigate(kHostNextRecord, table, flag); }
+
+int16_t CreateHostRecord(int16_t table) {
+  ServiceBlock block = tableBlock(table);
+  return CallHostService(kHostCreateRecord, &block);
+}
+
+int16_t SaveHostRecord(int16_t table) {
+  ServiceBlock block = tableBlock(table);
+  return CallHostService(kHostSaveRecord, &block);
+}
+
+HWND NativeWindowFromHostWindow(void* hostWindow) {
+  ServiceBlock block{};
+  block.pointer = hostWindow;
+  if (CallHostService(kHostGetNativeWindow, &block) != kHostNoError) return 0;
+  return HWND(reinterpret_cast<uintptr_t>(block.pointer));
+}
+
+}  // namespace well
