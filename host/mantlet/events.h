@@ -66,11 +66,10 @@ MANTLET_API int32_t QueuedEventCount(void);
 MANTLET_API void RegisterWaitDescriptor(int fd, int16_t events);
 MANTLET_API void UnregisterWaitDescriptor(int fd);
 
-// The ticks the event layer stamps and sleeps by, 1/60 s since the layer started. This is the
-// layer's own source until the platform clock is in; then it becomes CurrentTicks.
+// The ticks the event layer stamps and sleeps by: the platform clock's CurrentTicks.
 MANTLET_API uint32_t EventTicks(void);
-// Tests: under the virtual clock ticks move only when advanced, and a wait that finds nothing
-// ready advances the clock by its sleep (to the next scripted event at most) instead of sleeping.
+// Tests: switches the platform clock to virtual time and tells the wait, which then advances
+// the clock by its sleep (to the next scripted event at most) instead of sleeping.
 MANTLET_API void UseVirtualEventClock(bool on);
 MANTLET_API void AdvanceEventTicks(uint32_t n);
 

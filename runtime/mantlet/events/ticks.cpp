@@ -1,26 +1,13 @@
-// The event layer's tick source: real time since the layer started, or a virtual clock that only
-// tests move. The platform clock takes this over once it exists; the layer then stamps and sleeps
-// by CurrentTicks.
+// The event layer's ticks are the platform clock's. The layer also needs to know when that clock
+// is virtual, so that a wait moves it on instead of sleeping; tests switch it through
+// UseVirtualEventClock, which switches the platform clock too.
 #include <atomic>
-#include <ctime>
 
+#include "host/mantlet/clock.h"
 #include "runtime/mantlet/events/events_internal.h"
 
 namespace {
-
 std::atomic<bool> virtualClock{false};
-std::atomic<uint32_t> virtualTicks{0};
-
-int64_t monotonicNanos() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-const int64_t startNanos = monotonicNanos();
-
-uint32_t realTicks() { return uint32_t((monotonicNanos() - startNanos) * 60 / 1000000000); }
-
 }  // namespace
 
 namespace mantlet_events {
@@ -29,15 +16,13 @@ bool ClockIsVirtual() { return virtualClock.load(); }
 
 extern "C" {
 
-uint32_t EventTicks(void) { return virtualClock.load() ? virtualTicks.load() : realTicks(); }
+uint32_t EventTicks(void) { return CurrentTicks(); }
 
 void UseVirtualEventClock(bool on) {
-  if (on && !virtualClock.load()) virtualTicks.store(realTicks());
   virtualClock.store(on);
+  UseVirtualClock(on);
 }
 
-void AdvanceEventTicks(uint32_t n) {
-  if (virtualClock.load()) virtualTicks.fetch_add(n);
-}
+void AdvanceEventTicks(uint32_t n) { AdvanceVirtualTicks(n); }
 
 }  // extern "C"

@@ -86,7 +86,11 @@ bool WaitForNextEvent(uint16_t mask, InputEvent* event, uint32_t sleep, uint32_t
       continue;
     }
     int millis = int((uint64_t(remaining) * 1000 + 59) / 60);
-    if (pollOnce(millis, wake) == Woken::descriptor) break;
+    Woken w = pollOnce(millis, wake);
+    if (w == Woken::descriptor) break;
+    // A full sleep that left the ticks where they were: the clock was made virtual behind our
+    // back. Move it on (this does nothing to a real clock), or the wait would never end.
+    if (w == Woken::timeout && EventTicks() == now) AdvanceEventTicks(remaining);
   }
   nullEvent(event);
   return false;
