@@ -290,7 +290,7 @@ CursorImage& currentCursor() {
 
 extern "C" {
 
-void SetCursorShape(const CursorImage* cursor) {
+void SetCursorImage(const CursorImage* cursor) {
   if (cursor) currentCursor() = *cursor;
 }
 
