@@ -316,15 +316,13 @@ void recBits(Port& p, const PixelMap* src, const IRect& sr, const IRect& dr, int
           dr.left + int32_t(int64_t(cut.left - sr.left) * dw / sw),
           dr.top + int32_t(int64_t(cut.bottom - sr.top) * dh / sh),
           dr.left + int32_t(int64_t(cut.right - sr.left) * dw / sw)};
-  // Read the source through a 32-bit world (or keep one bit a pixel for bitmaps).
-  OffscreenWorld tmp = 0;
+  // The source is read into 32-bit pixels (bitmaps keep one bit a pixel).
   PixelMap dstMap{};
   std::vector<uint32_t> pix(size_t(w) * size_t(h));
   dstMap.baseAddress = pix.data();
   dstMap.rowBytes = w * 4;
   dstMap.bounds = toShort(cut);
   dstMap.pixelSize = 32;
-  (void)tmp;
   if (src->pixelSize == 1) {
     int32_t rowBytes = ((w + 15) / 16) * 2;
     put16(o, maskRgn ? 0x0099 : 0x0098);

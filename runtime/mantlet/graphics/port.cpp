@@ -362,10 +362,9 @@ void SetCurrentDrawingPort(DrawingPort p) {
 
 bool IsValidDrawingPort(DrawingPort p) { return port(p) != nullptr; }
 
+// Every world keeps 32-bit pixels, so a colour table and the flags change nothing here.
 LayerError NewOffscreenWorld(OffscreenWorld* world, int16_t depth, const ShortRect* bounds,
-                             const ColorTable* colors, GraphicsDevice dev, int32_t flags) {
-  (void)colors;
-  (void)flags;
+                             const ColorTable* /*colors*/, GraphicsDevice dev, int32_t /*flags*/) {
   if (!world || !bounds || RectIsEmpty(bounds)) return kErrParam;
   if (depth == 0) depth = GetDevicePixelDepth(DeepestDeviceForRect(nullptr));
   if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16 && depth != 32)
