@@ -91,11 +91,13 @@ std::vector<Token> lex(const std::string& src, const std::string& file) {
       i++;
     } else if (c == '/' && i + 1 < src.size() && src[i + 1] == '/') {
       while (i < src.size() && src[i] != '\n') i++;
-    } else if (isdigit(c)) {
+    } else if (isdigit(c) ||
+               (c == '.' && i + 1 < src.size() && isdigit(static_cast<unsigned char>(src[i + 1])))) {
+      // Numbers: 12, 1.5, .5 and 12. (as number texts come from files).
       size_t start = i;
       while (i < src.size() && isdigit(static_cast<unsigned char>(src[i]))) i++;
       bool real = false;
-      if (i + 1 < src.size() && src[i] == '.' && isdigit(static_cast<unsigned char>(src[i + 1]))) {
+      if (i < src.size() && src[i] == '.') {
         real = true;
         i++;
         while (i < src.size() && isdigit(static_cast<unsigned char>(src[i]))) i++;
@@ -308,6 +310,7 @@ class Parser {
   }
 
   std::unique_ptr<Stmt> statement() {
+    Nest guard(*this);
     auto s = std::make_unique<Stmt>();
     s->line = peek().line;
     if (isWord("if")) {
@@ -414,7 +417,20 @@ class Parser {
     return e;
   }
 
-  std::unique_ptr<Expr> expr() { return orExpr(); }
+  // Nesting is bounded so that no text, however deep, can exhaust the stack.
+  struct Nest {
+    Parser& p;
+    explicit Nest(Parser& parser) : p(parser) {
+      if (++p.depth_ > kMaxNesting) p.error("expected fewer than 200 levels of nesting");
+    }
+    ~Nest() { p.depth_--; }
+  };
+  static constexpr int kMaxNesting = 200;
+
+  std::unique_ptr<Expr> expr() {
+    Nest n(*this);
+    return orExpr();
+  }
   std::unique_ptr<Expr> orExpr() {
     auto a = andExpr();
     while (isWord("or")) {
@@ -465,6 +481,7 @@ class Parser {
     return a;
   }
   std::unique_ptr<Expr> unary() {
+    Nest guard(*this);
     if (isOp("-") || isWord("not")) {
       int line = peek().line;
       std::string op = lower(next().s);
@@ -570,6 +587,7 @@ class Parser {
 
   std::vector<Token> t_;
   size_t p_ = 0;
+  int depth_ = 0;
   Program& prog_;
 };
 
@@ -613,8 +631,10 @@ void Interpreter::Run(const std::string& source, const std::string& file) {
                                            std::to_string(it->second->line) + ")"};
     methods_[key] = m.get();
   }
+  // Only code that defines methods is kept: the lines plug-ins run through the host, event
+  // after event, go once they have run.
   Program* p = prog.get();
-  programs_.push_back(std::move(prog));
+  if (!p->methods.empty()) programs_.push_back(std::move(prog));
   std::string saved = file_;
   file_ = file;
   Frame f;

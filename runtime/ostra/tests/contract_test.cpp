@@ -168,7 +168,7 @@ TEST(Contract, TheWholeFolderLeavesTestPluginsOut) {
 namespace {
 
 TEST(TestKit, DrivesThePlatformClock) {
-  testkit::TestHost host;
+  testkit::TestHost host({"TestProbe"});
   ASSERT_TRUE(host.UseVirtualClock(true));
   uint32_t before = CurrentTicks();
   ASSERT_TRUE(host.AdvanceTicks(60));

@@ -11,9 +11,10 @@
 namespace {
 
 using testkit::TestHost;
+// Hosts here load one known plug-in, whatever else the folder holds.
 
 TEST(Language, Expressions) {
-  TestHost host;
+  TestHost host({"TestProbe"});
   struct Case {
     const char* expression;
     const char* expected;
@@ -38,12 +39,15 @@ TEST(Language, Expressions) {
       {"format(1234.5; \"#,##0.00\")", "1,234.50"},
       {"format(time(13; 5; 0); 3)", "1:05 PM"},
       {"process()", "1"},
+      {".5 + 12.", "12.5"},
+      {"--2", "2"},
+      {"-.25", "-0.25"},
   };
   for (const Case& c : cases) EXPECT_EQ(host.Eval(c.expression), c.expected) << c.expression;
 }
 
 TEST(Language, ControlFlowAndMethods) {
-  TestHost host;
+  TestHost host({"TestProbe"});
   std::string code = R"(// methods may come after their first use
 total := Sum(4)
 if total > 5
@@ -99,7 +103,7 @@ print(size(squares) & " " & squares[4] & " " & x & " " & y)
 }
 
 TEST(Language, DeclarationsAndArraysOfEveryKind) {
-  TestHost host;
+  TestHost host({"TestProbe"});
   SetMoveBlocksOnResize(true);  // a pointer kept across a resize shows up
   std::string code = R"(var n: longint
 var r: real
@@ -175,7 +179,7 @@ at[3] := "three"
 }
 
 TEST(Language, TestKitValuesReadBackInHostCode) {
-  TestHost host;
+  TestHost host({"TestProbe"});
   host.SetReal("r", 2.5);
   host.SetText("t", "Grüße");
   host.SetDate("d", DateValue{24, 9, 1958});
@@ -197,7 +201,7 @@ TEST(Language, TestKitValuesReadBackInHostCode) {
 }
 
 TEST(Language, ErrorsGiveTheLineAndWhatWasExpected) {
-  TestHost host;
+  TestHost host({"TestProbe"});
   struct Case {
     const char* code;
     const char* error;
@@ -225,10 +229,18 @@ TEST(Language, ErrorsGiveTheLineAndWhatWasExpected) {
       {"array t: time[3]", "test:1: there are no time arrays; use a longint array"},
   };
   for (const Case& c : cases) EXPECT_EQ(host.Run(c.code), c.error) << c.code;
+  // Deep nesting is refused, not followed down the stack.
+  EXPECT_EQ(host.Run("x := " + std::string(100000, '(') + "1"),
+            "test:1: expected fewer than 200 levels of nesting");
+  EXPECT_EQ(host.Run("x := " + std::string(100000, '-') + "1"),
+            "test:1: expected fewer than 200 levels of nesting");
+  std::string ifs;
+  for (int i = 0; i < 1000; i++) ifs += "if true\n";
+  EXPECT_EQ(host.Run(ifs), "test:199: expected fewer than 200 levels of nesting");
 }
 
 TEST(Language, ScriptFilesAreUtf8AndErrorsNameTheFile) {
-  TestHost host;
+  TestHost host({"TestProbe"});
   std::string path = testing::TempDir() + "/language_test_script.ost";
   {
     std::ofstream f(path);

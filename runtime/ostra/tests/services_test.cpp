@@ -11,19 +11,21 @@
 namespace {
 
 using testkit::TestHost;
+// Hosts here load one known plug-in, whatever else the folder holds.
 
 void named(ServiceBlock& b, const std::string& name) { testkit::SetPascal(b.name, name); }
 
 TEST(Services, GetVariableCopiesOnlyTheValueItHolds) {
-  TestHost host;
+  TestHost host({"TestProbe"});
   host.SetLongint("n", 77);
   host.SetText("t", "hello");
   host.SetLongintArray("a", {1, 2, 3});
+  host.SetString("s", "a string longer than a record");
   struct Case {
     const char* name;
     uint8_t type;
     size_t bytes;
-  } cases[] = {{"n", kTypeLongint, 6}, {"t", kTypeText, 8}, {"a", kTypeLongintArray, 12},
+  } cases[] = {{"n", kTypeLongint, 6}, {"t", kTypeText, 8}, {"a", kTypeLongintArray, 12}, {"s", kTypeString, 12},
                {"missing", kTypeUndefined, 2}};
   for (const Case& c : cases) {
     uint8_t buffer[300];
@@ -36,10 +38,17 @@ TEST(Services, GetVariableCopiesOnlyTheValueItHolds) {
     EXPECT_EQ(buffer[0], c.type) << c.name;
     EXPECT_EQ(buffer[c.bytes], 0xEE) << c.name << ": wrote past the value";
   }
+  // A string comes cut to what a 12-byte record holds.
+  uint8_t buffer[300];
+  ServiceBlock b{};
+  named(b, "s");
+  b.pointer = buffer;
+  host.Service(kServiceGetVariable, &b);
+  EXPECT_EQ(testkit::PascalBytes(buffer + 4), "a strin");
 }
 
 TEST(Services, SetVariableMakesAndConvertsVariables) {
-  TestHost host;
+  TestHost host({"TestProbe"});
   VariableRecord r{};
   r.type = kTypeInteger;
   r.value.integer = -5;
@@ -137,7 +146,7 @@ TEST(Services, HostCodeThroughServices) {
 }
 
 TEST(Services, EvaluateIntoAPresetRecord) {
-  TestHost host;
+  TestHost host({"TestProbe"});
   BlockHandle code = AllocRelocatableBlock(7);
   memcpy(BlockData(code), "2.5 * 2", 7);
   VariableRecord r{};
@@ -191,7 +200,7 @@ TEST(Services, EnvironmentPropertiesGlobalsAndWindows) {
 }
 
 TEST(Services, FormatValue) {
-  TestHost host;
+  TestHost host({"TestProbe"});
   struct Case {
     int32_t kind;
     double number;
