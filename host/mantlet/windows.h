@@ -84,6 +84,9 @@ MANTLET_API WindowRef NextWindowInList(WindowRef window); // the next one behind
 MANTLET_API WindowRef FrontmostWindow(void);              // the frontmost visible window
 MANTLET_API WindowRef ActiveWindow(void);                 // the frontmost visible, not floating
 MANTLET_API int32_t WindowCount(void);
+// A cell that always holds the frontmost window of the list (0 when there is none), for the
+// window-list field of the host's globals table.
+MANTLET_API const WindowRef* WindowListHeadCell(void);
 
 // Record fields.
 MANTLET_API DrawingPort GetWindowPort(WindowRef window);
@@ -144,10 +147,8 @@ MANTLET_API void RedrawWindowFrames(void);
 // Global point -> part code; *window (may be null) gets the window hit, 0 on the desktop or the
 // menu bar.
 MANTLET_API int16_t FindWindowAtPoint(ShortPoint global, WindowRef* window);
-// Between the current port's local coordinates and global ones; a window's port counts from its
-// content's top left, other ports as graphics.h has them.
-MANTLET_API void LocalPointToGlobal(ShortPoint* p);
-MANTLET_API void GlobalPointToLocal(ShortPoint* p);
+// Local and global points: LocalPointToGlobal and GlobalPointToLocal of graphics.h; a window's
+// port counts from its content's top left.
 // A click in a window of the system (there are none here): nothing happens.
 MANTLET_API void ForwardSystemWindowClick(const void* event, WindowRef window);
 

@@ -39,6 +39,7 @@ struct State {
   std::vector<WindowRef> order;  // front first
   WindowRef next = 0x57000001;
   uint32_t nextNative = 0x00010010;
+  WindowRef head = 0;            // the frontmost window, for the host's globals table
   Rgn desk;                      // the desktop's visible part at the last layout
   bool deskKnown = false;
 };
@@ -222,6 +223,7 @@ void drawFrame(const Win& w, const Rgn& allowed, bool active) {
 // joins the update region. `moved` (with its offset) keeps its pixels where they stay visible.
 void relayout(WindowRef moved = 0, int32_t dh = 0, int32_t dv = 0) {
   State& s = state();
+  s.head = s.order.empty() ? 0 : s.order.front();
   IRect screen = mainBounds();
   // The moved window's pixels, taken before anything is drawn over them.
   std::vector<uint32_t> saved;
@@ -468,6 +470,8 @@ WindowRef ActiveWindow(void) {
 }
 
 int32_t WindowCount(void) { return int32_t(S().order.size()); }
+
+const WindowRef* WindowListHeadCell(void) { return &S().head; }
 
 DrawingPort GetWindowPort(WindowRef window) {
   mw::Win* w = mw::win(window);
@@ -740,8 +744,6 @@ int16_t FindWindowAtPoint(ShortPoint g, WindowRef* window) {
   return kPartDesktop;
 }
 
-void LocalPointToGlobal(ShortPoint* p) { LocalToGlobalPoint(p); }
-void GlobalPointToLocal(ShortPoint* p) { GlobalToLocalPoint(p); }
 void ForwardSystemWindowClick(const void*, WindowRef) {}
 
 uint32_t NativeHandleOfWindow(WindowRef window) {
