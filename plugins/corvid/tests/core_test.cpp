@@ -218,6 +218,12 @@ TEST(Strings, LineEndsTextsAndCreators) {
   EXPECT_EQ(c, nullptr);
   EXPECT_EQ(CreatorCode(2), FourCC("ZVH "));
   EXPECT_EQ(CreatorCode(6), FourCC("ZVH "));  // not four characters
+
+  std::string mixed(40000, 'a');
+  mixed[0] = 'Q';
+  mixed[39999] = 'z';
+  FoldTextCase(reinterpret_cast<uint8_t*>(mixed.data()), int32_t(mixed.size()), true);
+  EXPECT_EQ(mixed, std::string(40000, 'A').replace(0, 1, "Q").replace(39999, 1, "Z"));
 }
 
 class Names : public ::testing::Test {
