@@ -13,6 +13,7 @@
 #include "plugins/corvid/net_stream.h"
 #include "plugins/corvid/registry.h"
 #include "plugins/corvid/strings.h"
+#include "plugins/corvid/tcp_stream.h"
 
 namespace {
 
@@ -280,6 +281,22 @@ TEST_F(Names, ALookUpThatNeverAnswersEndsAtItsDeadline) {
   EXPECT_LT(waited, kLookupDeadlineMillis + 1000);
   // The hook the look-up found is back in place.
   EXPECT_FALSE(winsock::WSAIsBlocking());
+}
+
+TEST_F(Names, ASecondCloseLeavesOtherStreamsAlone) {
+  Status s;
+  TcpStream* a = NewTcpStream(&s);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->Close(), 0);
+  EXPECT_EQ(a->socket, winsock::INVALID_SOCKET);
+  TcpStream* b = NewTcpStream(&s);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(a->Close(), 0);  // nothing left to close
+  EXPECT_EQ(winsock::WinSockOpenSocketCount(), 1);
+  delete a;  // the destructor closes once more, harmlessly
+  EXPECT_EQ(winsock::WinSockOpenSocketCount(), 1);
+  delete b;
+  EXPECT_EQ(winsock::WinSockOpenSocketCount(), 0);
 }
 
 TEST(Idle, EventsThatCancel) {
