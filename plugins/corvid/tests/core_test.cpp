@@ -340,6 +340,15 @@ TEST(Idle, EventsThatCancel) {
   EXPECT_EQ(IdleRoutine(&withWindow), StatusHostEvent);
   PostEvent(kKeyDown, 27);
   EXPECT_EQ(IdleRoutine(&withWindow), StatusCancelled);
+  InputEvent click{};
+  click.what = kMouseDown;
+  click.where = {150, 450};  // on the Cancel button
+  click.when = EventTicks();
+  PostInputEvent(&click);
+  EXPECT_EQ(IdleRoutine(&withWindow), StatusCancelled);
+  click.where = {150, 100};
+  PostInputEvent(&click);
+  EXPECT_EQ(IdleRoutine(&withWindow), 0);
   uint32_t before = EventTicks();
   pw.barberPole = 1;
   EXPECT_EQ(IdleRoutine(&withWindow), 0);
