@@ -20,13 +20,13 @@
 
 #include "host/mantlet/api.h"
 #include "host/mantlet/controls.h"
+#include "host/mantlet/events.h"
 #include "host/mantlet/windows.h"
 #include "host/ostra.h"
 
 extern "C" {
 
 typedef WindowRef DialogRef;
-struct InputEvent;  // host/mantlet/events.h
 
 enum : int16_t {
   kItemUser = 0,

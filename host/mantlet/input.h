@@ -4,21 +4,21 @@
 // There is one mouse and one keyboard. Without a script the button is up and no key is down
 // (the ostra program has no pointer). A test scripts the mouse as a path of steps over ticks of
 // the virtual clock: each step holds a position and a button state for a number of ticks, and
-// a change of the button between steps is a mouse-down or mouse-up event at that step's first
-// tick. Tracking loops poll MouseStillDown, which under a script lets one tick pass per call,
+// a change of the button between steps is a mouse-down or mouse-up event, queued (events.h) for
+// that step's first tick. Tracking loops poll MouseStillDown, which under a script lets one tick pass per call,
 // so a press held for n ticks is seen by n polls. A tracking loop or a modal wait that finds the
-// script used up while it still waits would never end: it calls the exhausted-script handler,
+// script used up while it still waits would never end: it calls the exhausted-script handler
+// (WaitForNextEvent does so after an hour of virtual ticks without an event for its mask),
 // which by default prints where that happened and aborts, failing the test at once.
 #pragma once
 
 #include <cstdint>
 
 #include "host/mantlet/api.h"
+#include "host/mantlet/events.h"
 #include "host/ostra.h"
 
 extern "C" {
-
-struct InputEvent;  // host/mantlet/events.h
 
 #pragma pack(push, 2)
 struct MouseScriptStep {
@@ -88,9 +88,10 @@ MANTLET_API int32_t AlertBeepCount(void);
 MANTLET_API int16_t AlertBeepDuration(int32_t index);    // from 0
 MANTLET_API void ClearAlertBeeps(void);
 
-// Takes the next event of the mask without waiting: the scripted mouse's presses and releases
-// that are due, then activate events, then update events of the windows (message: the window).
-// A null event and false when there is none.
+// Takes the next event of the mask without waiting: the first due event of the queue (where the
+// scripted mouse's presses and releases are queued for their ticks), then update events of the
+// windows (message: the window). A null event and false when there is none. WaitForNextEvent
+// (events.h) serves update events the same way once the queue has nothing for its mask.
 MANTLET_API bool TakeNextEvent(uint16_t mask, InputEvent* event);
 
 }  // extern "C"

@@ -22,15 +22,6 @@ namespace {
 constexpr FourCharCode kDLOG = 0x444C4F47, kDITL = 0x4449544C, kALRT = 0x414C5254;
 constexpr FourCharCode kICON = 0x49434F4E, kPICT = 0x50494354;
 
-struct Event {  // the event record's layout (events.h)
-  int16_t what;
-  int32_t message;
-  uint32_t when;
-  ShortPoint where;
-  uint16_t modifiers;
-} __attribute__((packed, aligned(2)));
-static_assert(sizeof(Event) == 16, "the event record is 16 bytes");
-
 struct Item {
   int16_t type = 0;            // without the disabled bit
   bool enabled = true;
@@ -434,8 +425,7 @@ bool HandleDialogEvent(DialogRef dialog, const InputEvent* event, int16_t* item)
   Dialog* d = dlg(dialog);
   if (item) *item = 0;
   if (!d || !event) return false;
-  Event e;
-  std::memcpy(&e, static_cast<const void*>(event), sizeof e);
+  InputEvent e = *event;
   auto hit = [&](int16_t i) {
     Item* it = itemOf(d, i);
     if (!it || !it->enabled) return false;

@@ -26,15 +26,7 @@ std::string item(int type, int t, int l, int b, int r, const std::string& data) 
 
 ShortPoint P(int16_t h, int16_t v) { return ShortPoint{v, h}; }
 
-struct Event16 {
-  int16_t what;
-  int32_t message;
-  uint32_t when;
-  ShortPoint where;
-  uint16_t modifiers;
-} __attribute__((packed, aligned(2)));
-
-const InputEvent* Ev(const Event16& e) { return reinterpret_cast<const InputEvent*>(&e); }
+const InputEvent* Ev(const InputEvent& e) { return &e; }
 
 class Dialogs : public ResourceTest {
  protected:
@@ -69,14 +61,14 @@ class Dialogs : public ResourceTest {
     UseVirtualClock(false);
     ResourceTest::TearDown();
   }
-  Event16 Click(ShortPoint local, uint16_t mods = 0) {
+  InputEvent Click(ShortPoint local, uint16_t mods = 0) {
     ScriptMouseClick(P(int16_t(local.h + 100), int16_t(local.v + 100)), 2, mods);
-    Event16 e{};
-    EXPECT_TRUE(TakeNextEvent(1 << 1, reinterpret_cast<InputEvent*>(&e)));
+    InputEvent e{};
+    EXPECT_TRUE(TakeNextEvent(1 << 1, &e));
     return e;
   }
-  Event16 Key(uint8_t ch, uint16_t mods = 0) {
-    Event16 e{};
+  InputEvent Key(uint8_t ch, uint16_t mods = 0) {
+    InputEvent e{};
     e.what = 3;
     e.message = ch;
     e.modifiers = mods;
@@ -140,15 +132,15 @@ TEST_F(Dialogs, ScriptedClickAnswersTheItemItHits) {
   };
   for (const Case& k : cases) {
     AdvanceVirtualTicks(MouseScriptTicksLeft());
-    Event16 e = Click(k.where);
+    InputEvent e = Click(k.where);
     EXPECT_EQ(HandleDialogEvent(d, Ev(e), &hit), k.answers) << k.where.h << "," << k.where.v;
     EXPECT_EQ(hit, k.item);
   }
   // A press on OK released off it answers nothing.
   AdvanceVirtualTicks(MouseScriptTicksLeft());
   ScriptMouseDrag(P(330, 260), P(330, 200), 3, 0);
-  Event16 e{};
-  ASSERT_TRUE(TakeNextEvent(1 << 1, reinterpret_cast<InputEvent*>(&e)));
+  InputEvent e{};
+  ASSERT_TRUE(TakeNextEvent(1 << 1, &e));
   EXPECT_FALSE(HandleDialogEvent(d, Ev(e), &hit));
   // An inactive button is not hit.
   HighlightControl(GetDialogItemControl(d, 1), kControlInactive);
@@ -193,8 +185,8 @@ TEST_F(Dialogs, UpdateEventDrawsItemsAndUserItems) {
     ShortRect r{70, 220, 90, 280};
     PaintRectWithPen(&r);
   });
-  Event16 e{};
-  ASSERT_TRUE(TakeNextEvent(1 << 6, reinterpret_cast<InputEvent*>(&e)));
+  InputEvent e{};
+  ASSERT_TRUE(TakeNextEvent(1 << 6, &e));
   EXPECT_EQ(uint32_t(e.message), d);
   int16_t hit;
   EXPECT_FALSE(HandleDialogEvent(d, Ev(e), &hit));

@@ -1,6 +1,7 @@
 // Windows: the list, visible and update regions, update events, moving, sizing, part codes,
 // native handles, and dragging and growing with the scripted mouse.
 #include "host/mantlet/clock.h"
+#include "host/mantlet/events.h"
 #include "host/mantlet/graphics.h"
 #include "host/mantlet/graphics_png.h"
 #include "host/mantlet/input.h"
@@ -17,16 +18,8 @@ ShortRect R(int16_t top, int16_t left, int16_t bottom, int16_t right) {
 }
 ShortPoint P(int16_t h, int16_t v) { return ShortPoint{v, h}; }
 
-struct Event16 {  // the event record, as the layer fills it
-  int16_t what;
-  int32_t message;
-  uint32_t when;
-  ShortPoint where;
-  uint16_t modifiers;
-} __attribute__((packed, aligned(2)));
-
-bool Take(uint16_t mask, Event16* e) {
-  return TakeNextEvent(mask, reinterpret_cast<InputEvent*>(e));
+bool Take(uint16_t mask, InputEvent* e) {
+  return TakeNextEvent(mask, e);
 }
 
 struct Windows : ::testing::Test {
@@ -85,7 +78,7 @@ TEST_F(Windows, ListOrderFrontAndActive) {
 TEST_F(Windows, NewWindowWantsUpdateAndServingClearsIt) {
   ShortRect b = R(100, 100, 200, 300);
   WindowRef w = NewColorWindow(&b, kTitle, true, kWindowDocument, kWindowInFront, true, 0);
-  Event16 e;
+  InputEvent e;
   ASSERT_TRUE(Take(1 << 6, &e));
   EXPECT_EQ(e.what, 6);
   EXPECT_EQ(uint32_t(e.message), w);
@@ -248,7 +241,7 @@ TEST_F(Windows, DragFollowsTheScriptedMouse) {
   ShortRect b = R(100, 100, 200, 300);
   WindowRef w = NewColorWindow(&b, kTitle, true, kWindowDocument, kWindowInFront, true, 0);
   ScriptMouseDrag(P(200, 90), P(260, 140), 6, 0);
-  Event16 e;
+  InputEvent e;
   ASSERT_TRUE(Take(1 << 1, &e));
   EXPECT_EQ(e.what, 1);
   TrackWindowDrag(w, e.where, nullptr);

@@ -2,25 +2,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <vector>
 
 #include "host/mantlet/clock.h"
+#include "host/mantlet/events.h"
 #include "host/mantlet/graphics.h"
 #include "host/mantlet/input.h"
+#include "runtime/mantlet/events/events_internal.h"
 #include "runtime/mantlet/windows/windows_internal.h"
 
 namespace {
 
-// The event record as the queue keeps it (the layout of events.h).
-struct Event {
-  int16_t what;
-  int32_t message;
-  uint32_t when;
-  ShortPoint where;
-  uint16_t modifiers;
-} __attribute__((packed, aligned(2)));
-static_assert(sizeof(Event) == 16, "the event record is 16 bytes");
+// A wait that finds nothing for an hour of virtual ticks under a used-up script is a modal loop
+// that would never end.
+constexpr uint32_t kEmptyWaitLimit = 60 * 60 * 60;
+
+constexpr uint16_t kMouseMask = (1 << kMouseDown) | (1 << kMouseUp);
 
 struct Step {
   uint32_t start;   // absolute tick
@@ -33,7 +30,7 @@ struct Step {
 struct State {
   bool scripted = false;
   std::vector<Step> steps;
-  std::deque<Event> pending;    // presses and releases of the script, by time
+  uint32_t emptyTicks = 0;      // virtual ticks of waits that found nothing, in a row
   ShortPoint mouse{0, 0};       // outside a script
   bool down = false;
   uint16_t keyModifiers = 0;
@@ -110,6 +107,38 @@ void ScriptExhausted(const std::string& where) {
   std::abort();
 }
 
+bool TakeWindowEvent(uint16_t mask, InputEvent* event) {
+  if (!matches(mask, kUpdateEvent)) return false;
+  WindowRef w = NextWindowToUpdate();
+  if (!w) return false;
+  *event = InputEvent{};
+  event->what = kUpdateEvent;
+  event->message = int32_t(w);
+  event->when = CurrentTicks();
+  FillMouse(event);
+  return true;
+}
+
+void FillMouse(InputEvent* event) {
+  GetGlobalMouseLocation(&event->where);
+  event->modifiers = CurrentModifierFlags();
+}
+
+void NoteEventTaken() { state().emptyTicks = 0; }
+
+void NoteEmptyWait(uint32_t ticks) {
+  State& s = state();
+  if (!s.scripted || !usedUp(s, CurrentTicks())) {
+    s.emptyTicks = 0;
+    return;
+  }
+  s.emptyTicks += ticks ? ticks : 1;
+  if (s.emptyTicks >= kEmptyWaitLimit) {
+    s.emptyTicks = 0;
+    ScriptExhausted("WaitForNextEvent (an hour of virtual ticks without an event)");
+  }
+}
+
 }  // namespace mantlet::input
 
 extern "C" {
@@ -135,18 +164,19 @@ void ScriptMousePath(const MouseScriptStep* steps, int32_t count) {
     Step st{at, steps[i].ticks ? steps[i].ticks : 1, steps[i].where, steps[i].buttonDown != 0,
             steps[i].modifiers};
     if (st.down != wasDown) {
-      Event e{};
-      e.what = st.down ? 1 : 2;
+      InputEvent e{};
+      e.what = st.down ? kMouseDown : kMouseUp;
       e.when = at;
       e.where = st.where;
       e.modifiers = uint16_t(st.modifiers | s.keyModifiers);
-      s.pending.push_back(e);
+      PostInputEvent(&e);
       wasDown = st.down;
     }
     s.steps.push_back(st);
     at += st.ticks;
   }
   s.scripted = true;
+  s.emptyTicks = 0;
 }
 
 void ScriptMouseClick(ShortPoint where, uint32_t held, uint16_t modifiers) {
@@ -171,7 +201,8 @@ void ResetInputScript(void) {
   State& s = state();
   s.scripted = false;
   s.steps.clear();
-  s.pending.clear();
+  FlushEvents(kMouseMask);
+  s.emptyTicks = 0;
   s.down = false;
   s.keyModifiers = 0;
   std::memset(s.keys, 0, sizeof s.keys);
@@ -191,17 +222,14 @@ void SetScriptExhaustedHandler(ScriptExhaustedHandler handler) { state().handler
 
 void CheckInputScript(const char* where) {
   State& s = state();
-  if (!s.scripted || !usedUp(s, CurrentTicks())) return;
-  for (const Event& e : s.pending)
-    if (int32_t(e.when - CurrentTicks()) >= 0) return;
-  if (!s.pending.empty()) return;
+  if (!s.scripted || !usedUp(s, CurrentTicks()) || QueuedEventCount() > 0) return;
   mantlet::input::ScriptExhausted(where ? where : "a modal loop");
 }
 
 void SetMouseState(ShortPoint where, bool down) {
   State& s = state();
   s.steps.clear();
-  s.pending.clear();
+  FlushEvents(kMouseMask);
   s.mouse = where;
   s.down = down;
 }
@@ -277,36 +305,15 @@ int16_t AlertBeepDuration(int32_t index) {
 void ClearAlertBeeps(void) { state().beeps.clear(); }
 
 bool TakeNextEvent(uint16_t mask, InputEvent* out) {
-  State& s = state();
-  uint32_t now = CurrentTicks();
-  Event e{};
-  bool found = false;
-  for (auto it = s.pending.begin(); it != s.pending.end(); ++it) {
-    if (int32_t(now - it->when) < 0) break;
-    if (!matches(mask, it->what)) continue;
-    e = *it;
-    s.pending.erase(it);
-    found = true;
-    break;
-  }
-  if (!found && matches(mask, 6)) {
-    if (WindowRef w = NextWindowToUpdate()) {
-      e.what = 6;
-      e.message = int32_t(w);
-      e.when = now;
-      GetGlobalMouseLocation(&e.where);
-      e.modifiers = CurrentModifierFlags();
-      found = true;
-    }
-  }
+  InputEvent e{};
+  bool found = mantlet_events::TakeDueEvent(mask, CurrentTicks(), &e) ||
+               mantlet::input::TakeWindowEvent(mask, &e);
   if (!found) {
-    e.what = 0;
-    e.message = 0;
-    e.when = now;
-    GetGlobalMouseLocation(&e.where);
-    e.modifiers = CurrentModifierFlags();
+    e.what = kNullEvent;
+    e.when = CurrentTicks();
+    mantlet::input::FillMouse(&e);
   }
-  if (out) std::memcpy(static_cast<void*>(out), &e, sizeof e);
+  if (out) *out = e;
   return found;
 }
 

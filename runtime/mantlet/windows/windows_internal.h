@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/mantlet/events.h"
 #include "host/mantlet/windows.h"
 #include "runtime/mantlet/graphics/gfx.h"
 
@@ -52,5 +53,11 @@ void TrackingTick();
 bool Scripted();
 // Calls the exhausted-script handler (default: message and abort) with the place that found it.
 [[noreturn]] void ScriptExhausted(const std::string& where);
+// For the event wait: an update event of the windows when the mask takes one; the mouse and
+// modifiers of a null event; the bookkeeping of waits that found nothing under a used-up script.
+bool TakeWindowEvent(uint16_t mask, InputEvent* event);
+void FillMouse(InputEvent* event);
+void NoteEventTaken();
+void NoteEmptyWait(uint32_t ticks);
 
 }  // namespace mantlet::input
