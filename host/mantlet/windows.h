@@ -162,6 +162,13 @@ MANTLET_API void TrackWindowDrag(WindowRef window, ShortPoint start, const Short
 // window is not resized: the caller does that with ChangeWindowSize.
 MANTLET_API int32_t TrackWindowGrow(WindowRef window, ShortPoint start, const ShortRect* limits);
 
+// Drags a gray outline of the region (local to the current port) with the mouse from start
+// (local), the mouse held within limit; axis 0 both ways, 1 horizontal only, 2 vertical only.
+// Answers (dv << 16) | (dh & 0xFFFF), or kDragOutsideSlop when released outside slop.
+constexpr int32_t kDragOutsideSlop = int32_t(0x80008000u);
+MANTLET_API int32_t DragRegionOutline(RegionHandle region, ShortPoint start, const ShortRect* limit,
+                                      const ShortRect* slop, int16_t axis);
+
 // Native handles: 32-bit numbers for the Windows calls; 0 for a bad window or handle.
 MANTLET_API uint32_t NativeHandleOfWindow(WindowRef window);
 MANTLET_API WindowRef WindowOfNativeHandle(uint32_t handle);

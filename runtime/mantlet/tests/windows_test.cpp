@@ -280,3 +280,39 @@ TEST_F(Windows, TrackingWithAUsedUpScriptFailsInsteadOfHanging) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Windows, RegionOutlineDragAnswersTheOffset) {
+  ShortRect b = R(100, 100, 300, 400);
+  WindowRef w = NewColorWindow(&b, kTitle, true, kWindowPlainBox, kWindowInFront, false, 0);
+  SetCurrentDrawingPort(GetWindowPort(w));
+  RegionHandle divider = NewRegion();
+  ShortRect strip = R(10, 50, 150, 52);
+  SetRegionToRect(divider, &strip);
+  ShortRect limit = R(0, 30, 200, 120);
+  ShortRect slop = R(-30, 0, 230, 150);
+  struct Case {
+    int16_t toH, toV;
+    int16_t axis;
+    int32_t answer;
+  } cases[] = {
+      {80, 25, 1, 29},                       // horizontal only: the vertical move is dropped
+      {200, 20, 1, kDragOutsideSlop},        // released beyond the slop
+      {130, 20, 1, 68},                      // held at the limit's right edge, 119
+      {60, 40, 0, (20 << 16) | 9},
+      {60, 20, 2, 0},                        // vertical only, and no vertical move
+  };
+  for (const Case& c : cases) {
+    AdvanceVirtualTicks(MouseScriptTicksLeft());
+    ScriptMouseDrag(P(151, 120), P(int16_t(c.toH + 100), int16_t(c.toV + 100)), 4, 0);
+    EXPECT_EQ(DragRegionOutline(divider, P(51, 20), &limit, &slop, c.axis), c.answer)
+        << c.toH << "," << c.toV;
+  }
+  // The outline is gone afterwards.
+  ShortRect all = R(0, 0, 200, 300);
+  EXPECT_EQ(CountPortPixels(GetWindowPort(w), &all, 0x000000), 0);
+  FreeRegion(divider);
+}
+
+}  // namespace

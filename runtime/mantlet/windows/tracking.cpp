@@ -1,4 +1,6 @@
 // Dragging and growing windows with the mouse.
+#include <algorithm>
+
 #include "host/mantlet/input.h"
 #include "runtime/mantlet/windows/windows_internal.h"
 
@@ -94,6 +96,67 @@ int32_t TrackWindowGrow(WindowRef window, ShortPoint start, const ShortRect* lim
   sizeAt(mouse, &w, &h);
   if (w == width0 && h == height0) return 0;
   return int32_t((uint32_t(h & 0xFFFF) << 16) | uint32_t(w & 0xFFFF));
+}
+
+int32_t DragRegionOutline(RegionHandle region, ShortPoint start, const ShortRect* limit,
+                          const ShortRect* slop, int16_t axis) {
+  Rgn shape;
+  if (!readRgn(region, &shape)) return 0;
+  DrawingPort portId = GetCurrentDrawingPort();
+  auto mouse = [&]() {
+    ShortPoint m;
+    GetGlobalMouseLocation(&m);
+    GlobalPointToLocal(&m);
+    if (limit) {
+      m.h = std::clamp(m.h, limit->left, int16_t(limit->right - 1));
+      m.v = std::clamp(m.v, limit->top, int16_t(limit->bottom - 1));
+    }
+    return m;
+  };
+  auto inSlop = [&](ShortPoint m) {
+    ShortPoint raw;
+    GetGlobalMouseLocation(&raw);
+    GlobalPointToLocal(&raw);
+    (void)m;
+    return !slop || PointInRect(raw, slop);
+  };
+  RegionHandle shown = NewRegion();
+  if (!shown) return 0;
+  Pattern gray{{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}};
+  auto toggle = [&](int32_t dh, int32_t dv) {
+    mantlet::windows::PortScope scope(portId);
+    if (!scope.ok()) return;
+    Rgn r = shape;
+    r.offset(dh, dv);
+    writeRgn(shown, r);
+    SetPenPattern(&gray);
+    SetPenMode(kModePatXor);
+    SetPenSize(1, 1);
+    FrameRegion(shown);
+  };
+  int32_t dh = 0, dv = 0;
+  bool visible = true;
+  toggle(0, 0);
+  bool inside = true;
+  do {
+    ShortPoint m = mouse();
+    int32_t nh = axis == 2 ? 0 : m.h - start.h, nv = axis == 1 ? 0 : m.v - start.v;
+    inside = inSlop(m);
+    if (nh != dh || nv != dv || inside != visible) {
+      if (visible) toggle(dh, dv);
+      dh = nh;
+      dv = nv;
+      visible = inside;
+      if (visible) toggle(dh, dv);
+    }
+  } while (MouseStillDown());
+  if (visible) toggle(dh, dv);
+  FreeRegion(shown);
+  ShortPoint m = mouse();
+  if (!inSlop(m)) return kDragOutsideSlop;
+  dh = axis == 2 ? 0 : m.h - start.h;
+  dv = axis == 1 ? 0 : m.v - start.v;
+  return int32_t((uint32_t(uint16_t(dv)) << 16) | uint32_t(uint16_t(dh)));
 }
 
 }  // extern "C"
