@@ -5,10 +5,18 @@
 
 namespace ostra {
 
+// The host's own groups of built-ins (their files are linked through this call, which a static
+// library would otherwise leave out of the ostra program).
+void RegisterFormBuiltins(std::map<std::string, HostBuiltin>& table);
+
 namespace {
 
 std::map<std::string, HostBuiltin>& table() {
-  static auto* t = new std::map<std::string, HostBuiltin>;
+  static auto* t = [] {
+    auto* m = new std::map<std::string, HostBuiltin>;
+    RegisterFormBuiltins(*m);
+    return m;
+  }();
   return *t;
 }
 

@@ -135,3 +135,42 @@ TEST_F(Forms, ClicksKeysAndFocusReplies) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Forms, HostCodeOpensAFormAndRunsItsEvents) {
+  std::string error;
+  // The host finds plug-ins by name; the test's area entry joins its list as one (the list is
+  // the host's own, reached here through its read-only view).
+  auto& plugins = const_cast<std::vector<std::unique_ptr<ostra::Plugin>>&>(host.Plugins());
+  auto p = std::make_unique<ostra::Plugin>();
+  p->name = "TestAreas";
+  p->entry = AreaEntry;
+  plugins.push_back(std::move(p));
+  ASSERT_TRUE(host.RunCode(
+      "f := OpenForm(\"Orders\"; 100; 100; 400; 300)\n"
+      "a := AddFormArea(f; \"TestAreas\"; 7; \"List\"; 10; 10; 150; 100)\n"
+      "h := FormAreaHandle(f; \"list\")\n"
+      "n := RunFormEvents(f)\n"
+      "focus := FormFocus(f)\n",
+      "test", error))
+      << error;
+  ostra::Value v;
+  ASSERT_TRUE(host.Evaluate("h", "test", v, error)) << error;
+  EXPECT_EQ(v.num, 0x1234);
+  ASSERT_TRUE(host.Evaluate("n", "test", v, error));
+  EXPECT_EQ(v.num, 1);   // the update of the new form
+  ASSERT_TRUE(host.Evaluate("focus", "test", v, error));
+  EXPECT_EQ(v.num, 1);
+  EXPECT_EQ(CodesOf("List"), (std::vector<int16_t>{16, 20, 21, 6, 0}));  // no cursor: the mouse is off it
+  gSeen.clear();
+  ASSERT_TRUE(host.RunCode("CloseForm(f)", "test", error)) << error;
+  EXPECT_EQ(CodesOf("List"), (std::vector<int16_t>{17}));
+  EXPECT_FALSE(host.RunCode("CloseForm(f)", "test", error));
+  EXPECT_NE(error.find("there is no form"), std::string::npos) << error;
+  EXPECT_FALSE(host.RunCode("g := AddFormArea(1; \"Nobody\"; 1; \"x\"; 0; 0; 10; 10)", "test", error));
+  EXPECT_FALSE(host.RunCode("g := OpenForm(\"x\"; 10; 10; 5; 5)", "test", error));
+  EXPECT_NE(error.find("empty"), std::string::npos) << error;
+}
+
+}  // namespace
