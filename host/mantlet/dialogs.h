@@ -21,6 +21,7 @@
 #include "host/mantlet/api.h"
 #include "host/mantlet/controls.h"
 #include "host/mantlet/events.h"
+#include "host/mantlet/textedit.h"
 #include "host/mantlet/windows.h"
 #include "host/ostra.h"
 
@@ -71,6 +72,10 @@ MANTLET_API void SetDialogDefaultItem(DialogRef dialog, int16_t item);
 MANTLET_API void SetDialogCancelItem(DialogRef dialog, int16_t item);
 MANTLET_API int16_t GetDialogDefaultItem(DialogRef dialog);
 MANTLET_API int16_t GetDialogCancelItem(DialogRef dialog);
+// Edit texts are text-editing records (textedit.h) in the dialog's port; this is an item's.
+MANTLET_API TextEditRef GetDialogItemEdit(DialogRef dialog, int16_t item);
+// Blinks the caret of the focused edit text.
+MANTLET_API void DialogIdle(DialogRef dialog);
 // The edit text that takes keys (0: none) and its selection.
 MANTLET_API int16_t GetDialogFocusItem(DialogRef dialog);
 MANTLET_API void SelectDialogItemText(DialogRef dialog, int16_t item, int16_t start, int16_t end);

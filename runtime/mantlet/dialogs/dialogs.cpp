@@ -14,6 +14,7 @@
 #include "host/mantlet/graphics_text.h"
 #include "host/mantlet/input.h"
 #include "host/mantlet/resources.h"
+#include "host/mantlet/textedit.h"
 #include "host/mantlet/text.h"
 #include "runtime/mantlet/windows/windows_internal.h"
 
@@ -29,8 +30,8 @@ struct Item {
   std::string text;            // texts, and control titles as made
   int16_t resourceId = 0;      // icons, pictures, resource controls
   ControlRef control = 0;
+  TextEditRef edit = 0;        // edit texts
   DialogUserItemProc proc = nullptr;
-  int16_t selStart = 0, selEnd = 0;
 };
 
 struct Dialog {
@@ -69,7 +70,12 @@ Item* itemOf(Dialog* d, int16_t item) {
   return &d->items[size_t(item - 1)];
 }
 
-void closing(WindowRef w) { state().dialogs.erase(w); }
+void closing(WindowRef w) {
+  if (Dialog* d = dlg(w))
+    for (Item& it : d->items)
+      if (it.edit) DisposeTextEdit(it.edit);
+  state().dialogs.erase(w);
+}
 const bool kRegistered = mantlet::windows::RegisterCloseHook(closing);
 
 int16_t rd16(const uint8_t* p) {
@@ -144,13 +150,34 @@ void makeControls(Dialog& d) {
     // A disabled item still shows as a live control; only its hits are ignored.
     it.control = NewControlInWindow(d.window, &it.rect, title, true, 0, 0, 1, kind, 0);
   }
-  for (size_t i = 0; i < d.items.size(); ++i)
-    if (d.items[i].type == kItemEditText) {
+  mantlet::windows::PortScope scope(GetWindowPort(d.window));
+  SetTextFont(SystemFontNumber());
+  SetTextSize(12);
+  SetTextStyle(0);
+  for (size_t i = 0; i < d.items.size(); ++i) {
+    Item& it = d.items[i];
+    if (it.type != kItemEditText) continue;
+    it.edit = NewTextEdit(&it.rect, &it.rect);
+    SetTextEditText(it.edit, it.text.data(), int32_t(it.text.size()));
+    if (!d.focus) {
       d.focus = int16_t(i + 1);
-      d.items[i].selStart = 0;
-      d.items[i].selEnd = int16_t(d.items[i].text.size());
-      break;
+      TextEditSelectAll(it.edit);
+      TextEditActivate(it.edit);
     }
+  }
+}
+
+std::string editText(const Item& it) {
+  std::string s(size_t(TextEditLength(it.edit)), '\0');
+  CopyTextEditText(it.edit, s.data(), int32_t(s.size()));
+  return s;
+}
+
+void focusOn(Dialog& d, int16_t index) {
+  if (index == d.focus) return;
+  if (Item* old = itemOf(&d, d.focus); old && old->edit) TextEditDeactivate(old->edit);
+  d.focus = index;
+  if (Item* now = itemOf(&d, index); now && now->edit) TextEditActivate(now->edit);
 }
 
 void drawItem(Dialog& d, int16_t index) {
@@ -165,7 +192,7 @@ void drawItem(Dialog& d, int16_t index) {
       ShortRect frame = it.rect;
       InsetRectBy(&frame, -3, -3);
       FrameRectangle(&frame);
-      DrawTextBox(it.text.data(), int32_t(it.text.size()), &it.rect, kJustifyLeft);
+      TextEditUpdate(it.edit, nullptr);
       break;
     }
     case kItemIcon:
@@ -225,33 +252,6 @@ DialogRef makeDialog(const ShortRect& bounds, int16_t kind, bool visible, bool g
   makeControls(*raw);
   if (visible) RevealWindow(w);
   return w;
-}
-
-// Inserts a typed character into the focused edit text.
-void editKey(Dialog& d, uint8_t ch) {
-  Item* it = itemOf(&d, d.focus);
-  if (!it) return;
-  int16_t a = std::min(it->selStart, it->selEnd), b = std::max(it->selStart, it->selEnd);
-  a = std::clamp<int16_t>(a, 0, int16_t(it->text.size()));
-  b = std::clamp<int16_t>(b, 0, int16_t(it->text.size()));
-  if (ch == 8) {  // backspace
-    if (a == b && a > 0) --a;
-    it->text.erase(size_t(a), size_t(b - a));
-    it->selStart = it->selEnd = a;
-  } else if (ch == 28) {
-    it->selStart = it->selEnd = a > 0 && a == b ? int16_t(a - 1) : a;
-  } else if (ch == 29) {
-    it->selStart = it->selEnd = b < int16_t(it->text.size()) && a == b ? int16_t(b + 1) : b;
-  } else if (ch >= 32 || ch == '\r') {
-    if (it->text.size() - size_t(b - a) >= 255) return;
-    it->text.replace(size_t(a), size_t(b - a), 1, char(ch));
-    it->selStart = it->selEnd = int16_t(a + 1);
-  } else {
-    return;
-  }
-  mantlet::windows::PortScope scope(GetWindowPort(d.window));
-  EraseRectArea(&it->rect);
-  drawItem(d, d.focus);
 }
 
 int16_t runAlert(int16_t alertId) {
@@ -357,6 +357,7 @@ void GetDialogItemText(DialogRef dialog, int16_t item, uint8_t* text) {
   Item* it = itemOf(dlg(dialog), item);
   if (!it) return;
   if (it->control) GetControlTitle(it->control, text);
+  else if (it->edit) pstr(editText(*it), text);
   else pstr(it->text, text);
 }
 
@@ -369,7 +370,10 @@ void SetDialogItemText(DialogRef dialog, int16_t item, const uint8_t* text) {
     return;
   }
   it->text.assign(reinterpret_cast<const char*>(text + 1), text[0]);
-  it->selStart = it->selEnd = int16_t(it->text.size());
+  if (it->edit) {
+    SetTextEditText(it->edit, text + 1, text[0]);
+    return;
+  }
   mantlet::windows::PortScope scope(GetWindowPort(dialog));
   if (!scope.ok()) return;
   EraseRectArea(&it->rect);
@@ -410,11 +414,9 @@ int16_t GetDialogFocusItem(DialogRef dialog) {
 void SelectDialogItemText(DialogRef dialog, int16_t item, int16_t start, int16_t end) {
   Dialog* d = dlg(dialog);
   Item* it = itemOf(d, item);
-  if (!it || it->type != kItemEditText) return;
-  int16_t n = int16_t(it->text.size());
-  it->selStart = std::clamp<int16_t>(start, 0, n);
-  it->selEnd = std::clamp<int16_t>(end, 0, n);
-  d->focus = item;
+  if (!it || !it->edit) return;
+  focusOn(*d, item);
+  SetTextEditSelection(it->edit, start, end);
 }
 
 void DrawDialog(DialogRef dialog) {
@@ -452,12 +454,9 @@ bool HandleDialogEvent(DialogRef dialog, const InputEvent* event, int16_t* item)
           int16_t part = TrackControlPress(it.control, local, nullptr);
           return part ? hit(i) : false;
         }
-        if (it.type == kItemEditText) {
-          d->focus = i;
-          // A click puts the insertion point at the end of the text; Shift extends to it.
-          int16_t n = int16_t(it.text.size());
-          if (!(e.modifiers & kModShift)) it.selStart = n;
-          it.selEnd = n;
+        if (it.edit) {
+          focusOn(*d, i);
+          TextEditClick(it.edit, local, (e.modifiers & kModShift) != 0);
         }
         return hit(i);
       }
@@ -489,13 +488,24 @@ bool HandleDialogEvent(DialogRef dialog, const InputEvent* event, int16_t* item)
         }
         return false;
       }
-      if (!d->focus) return false;
-      editKey(*d, ch);
+      Item* focused = itemOf(d, d->focus);
+      if (!focused || !focused->edit) return false;
+      if (!TextEditKey(focused->edit, ch)) return false;
       return hit(d->focus);
     }
     default:
       return false;
   }
+}
+
+void DialogIdle(DialogRef dialog) {
+  Dialog* d = dlg(dialog);
+  if (Item* it = itemOf(d, d ? d->focus : 0); it && it->edit) TextEditIdle(it->edit);
+}
+
+TextEditRef GetDialogItemEdit(DialogRef dialog, int16_t item) {
+  Item* it = itemOf(dlg(dialog), item);
+  return it ? it->edit : 0;
 }
 
 void SetAlertTexts(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d) {

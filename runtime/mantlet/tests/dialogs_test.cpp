@@ -5,6 +5,7 @@
 #include "host/mantlet/dialogs.h"
 #include "host/mantlet/graphics_png.h"
 #include "host/mantlet/input.h"
+#include "host/mantlet/textedit.h"
 #include "host/mantlet/windows.h"
 #include "runtime/mantlet/tests/resource_fixture.h"
 
@@ -219,6 +220,45 @@ TEST_F(Dialogs, AlertTextsAndScriptedAnswers) {
   });
   EXPECT_EQ(RunCautionAlert(300, nullptr), 2);
   EXPECT_EQ(RunStopAlert(301, nullptr), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Dialogs, EditTextTakesClicksWithShift) {
+  DialogRef d = NewDialogFromResource(200, kWindowInFront);
+  TextEditRef te = GetDialogItemEdit(d, 5);
+  ASSERT_TRUE(te);
+  EXPECT_TRUE(TextEditIsActive(te));
+  // A click at the start, then a Shift-click after the third character.
+  ShortPoint start, third;
+  TextEditPointOfOffset(te, 0, &start);
+  TextEditPointOfOffset(te, 3, &third);
+  start.v = int16_t(start.v + 2);
+  third.v = int16_t(third.v + 2);
+  int16_t hit;
+  InputEvent e = Click(start);
+  EXPECT_TRUE(HandleDialogEvent(d, Ev(e), &hit));
+  EXPECT_EQ(hit, 5);
+  AdvanceVirtualTicks(MouseScriptTicksLeft() + DoubleClickInterval() + 1);
+  e = Click(third, kModShift);
+  EXPECT_TRUE(HandleDialogEvent(d, Ev(e), &hit));
+  int32_t a, b;
+  GetTextEditSelection(te, &a, &b);
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(b, 3);
+  HandleDialogEvent(d, Ev(Key('X')), &hit);
+  EXPECT_EQ(Text(d, 5), "Xft");
+  SetDialogItemText(d, 5, PStr("new"));
+  EXPECT_EQ(Text(d, 5), "new");
+  // The caret blinks while the dialog idles.
+  bool shown = TextEditCaretShown(te);
+  AdvanceVirtualTicks(CaretBlinkInterval());
+  DialogIdle(d);
+  EXPECT_NE(TextEditCaretShown(te), shown);
+  FreeDialog(d);
+  EXPECT_FALSE(IsValidTextEdit(te));
 }
 
 }  // namespace
