@@ -245,3 +245,38 @@ TEST_F(Menus, InstalledFonts) {
 }
 
 }  // namespace
+
+#include "runtime/mantlet/tests/resource_fixture.h"
+
+namespace {
+
+class MenuResources : public ResourceTest {};
+
+TEST_F(MenuResources, MenuFromItsResource) {
+  NewFile("menus.rsrc");
+  // id 140, width 0, height 0, no definition, flags: the menu and items 1 and 3.
+  std::string rec = std::string("\x8C\x00\x00\x00\x00\x00", 6) + std::string(4, '\0') +
+                    std::string("\x0B\x00\x00\x00", 4) + "\x04" "Font" + "\x05" "Plain" +
+                    std::string("\x00\x00\x00\x00", 4) + "\x04" "Bold" +
+                    std::string("\x00" "B" "\x00\x01", 4) + "\x06" "Italic" +
+                    std::string("\x00\x00\x12\x02", 4) + std::string(1, '\0');
+  Add(0x4D454E55, 140, rec);
+  MenuHandle m = NewMenuFromResource(140);
+  ASSERT_TRUE(m);
+  EXPECT_NE(m, FindResourceByIdAllFiles(0x4D454E55, 140));  // a copy, the caller's
+  EXPECT_EQ(GetMenuId(m), 140);
+  ASSERT_EQ(MenuItemCount(m), 3);
+  EXPECT_EQ(ItemText(m, 3), "Italic");
+  EXPECT_FALSE(MenuItemIsEnabled(m, 2));
+  EXPECT_TRUE(MenuItemIsEnabled(m, 3));
+  EXPECT_EQ(GetMenuItemCommandKey(m, 2), 'B');
+  EXPECT_EQ(GetMenuItemStyle(m, 2), kStyleBold);
+  EXPECT_EQ(GetMenuItemMark(m, 3), 0x12);
+  FreeMenu(m);
+  // A damaged record (an item running past the end) gives no menu.
+  Add(0x4D454E55, 141, rec.substr(0, 24));
+  EXPECT_EQ(NewMenuFromResource(141), 0u);
+  EXPECT_EQ(NewMenuFromResource(142), 0u);
+}
+
+}  // namespace
