@@ -70,7 +70,7 @@ TEST_F(Events, PostedEntryTakesItsModifiers) {
   entry->modifiers = kModCommand;
   InputEvent e;
   ASSERT_TRUE(WaitForNextEvent(1 << kKeyDown, &e, 0, 0));
-  EXPECT_EQ(e.message, 'k');
+  EXPECT_EQ(int32_t(e.message), 'k');
   EXPECT_EQ(e.modifiers, kModCommand);
 }
 
