@@ -101,9 +101,13 @@ int16_t ArraysToColumns(ColumnFile* file, void** params) {
     VariableRecord var{};
     if (int16_t he = well::GetHostVariableByName(name, &var)) return he;
     HostArray* a = ArrayOfVariable(&var);
-    uint8_t format[256];
-    format[0] = uint8_t(std::min<int32_t>(file->widths[size_t(c - 1)], 81));
+    // Integers are zero-padded to the width; a negative one keeps a place for its sign.
+    int32_t width = file->widths[size_t(c - 1)];
+    uint8_t format[256], negativeFormat[256];
+    format[0] = uint8_t(std::min<int32_t>(width, 81));
     std::memset(format + 1, '0', format[0]);
+    negativeFormat[0] = uint8_t(std::max<int32_t>(format[0] - 1, 1));
+    std::memset(negativeFormat + 1, '0', negativeFormat[0]);
     uint8_t noFormat[1] = {0};
     switch (a->type) {
       case kTypeIntegerArray: case kTypeLongintArray: case kTypeRealArray: case kTypeTextArray:
@@ -118,13 +122,13 @@ int16_t ArraysToColumns(ColumnFile* file, void** params) {
         case kTypeIntegerArray: {
           int16_t v;
           std::memcpy(&v, element + i * 2, 2);
-          well::TextFromInteger(v, format, value);
+          well::TextFromInteger(v, v < 0 ? negativeFormat : format, value);
           break;
         }
         case kTypeLongintArray: {
           int32_t v;
           std::memcpy(&v, element + i * 4, 4);
-          well::TextFromLongint(v, format, value);
+          well::TextFromLongint(v, v < 0 ? negativeFormat : format, value);
           break;
         }
         case kTypeRealArray: {
@@ -137,13 +141,17 @@ int16_t ArraysToColumns(ColumnFile* file, void** params) {
         case kTypeDateArray: {
           DateValue d;
           std::memcpy(&d, element + i * 6, 6);
-          well::ShortDateTextFromDate(&d, value);
+          ShortDateText(&d, value);
           break;
         }
         case kTypeBooleanArray:
           SetPascalText(value, (element[i / 8] >> (i % 8)) & 1 ? "T" : "F", 1);
           break;
       }
+      // A number too wide for its column is refused rather than cut to its first digits.
+      bool number = a->type == kTypeIntegerArray || a->type == kTypeLongintArray ||
+                    a->type == kTypeRealArray;
+      if (number && value[0] > width) return kErrParam;
       if (LayerError e = WriteColumnValue(file, first + i - 1, c, value)) return e;
     }
   }
@@ -266,7 +274,7 @@ int16_t SelectionToColumns(ColumnFile* file, void** params) {
         }
         case well::kFieldAlpha: std::memcpy(value, b.text81, size_t(std::min<int>(b.text81[0], 81)) + 1); break;
         case well::kFieldReal: well::TextFromReal(b.real, noFormat, value); break;
-        case well::kFieldDate: well::ShortDateTextFromDate(&b.date, value); break;
+        case well::kFieldDate: ShortDateText(&b.date, value); break;
         case well::kFieldTime: well::TextFromTime(b.longint, 0, value); break;
         case well::kFieldBoolean: SetPascalText(value, b.integer == 1 ? "True" : "False", b.integer == 1 ? 4 : 5); break;
         case well::kFieldInteger: DecimalText(b.integer, value); break;

@@ -6,6 +6,7 @@
 
 #include "well/paths.h"
 #include "well/text_values.h"
+#include "well/value_text.h"
 
 namespace bytewell {
 
@@ -82,6 +83,11 @@ void DecimalText(int32_t n, uint8_t* out) {
   char digits[16];
   int len = std::snprintf(digits, sizeof digits, "%d", n);
   SetPascalText(out, digits, size_t(len));
+}
+
+void ShortDateText(const DateValue* date, uint8_t* out) {
+  if (date->day == 0 && date->month == 0 && date->year == 0) out[0] = 0;
+  else well::ShortDateTextFromDate(date, out);
 }
 
 LayerError PathParam(const TextValue* text, char* path) {

@@ -40,6 +40,9 @@ bool MakeTextValue(const void* bytes, int32_t length, TextValue* out);
 void DecimalText(int32_t n, uint8_t* out);
 void SetPascalText(uint8_t* out, const void* bytes, size_t n);
 
+// The short date text of a host date; empty for the null date (which has no day to show).
+void ShortDateText(const DateValue* date, uint8_t* out);
+
 // The Windows path of a path parameter; the error for one too long.
 LayerError PathParam(const TextValue* text, char* path);
 // Writes the path used back into an in/out path parameter.

@@ -472,7 +472,7 @@ int16_t HostSelectionToRecords(DbfContext* ctx, void** params) {
           well::TextFromReal(b.real, format, value);
           break;
         }
-        case well::kFieldDate: well::ShortDateTextFromDate(&b.date, value); break;
+        case well::kFieldDate: ShortDateText(&b.date, value); break;
         case well::kFieldInteger: DecimalText(b.integer, value); break;
         case well::kFieldLongint: DecimalText(b.longint, value); break;
         case well::kFieldBoolean:
