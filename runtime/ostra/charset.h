@@ -1,6 +1,6 @@
 // The host's character set at the borders with Linux: script files and the terminal are UTF-8,
-// host texts are Mac Roman. Both directions keep every character that both sets hold; a UTF-8
-// character Mac Roman lacks becomes '?'.
+// host texts are Mac Roman. The platform layer converts; a UTF-8 character that Mac Roman
+// lacks becomes '?'.
 #pragma once
 
 #include <string>

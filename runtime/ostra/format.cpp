@@ -30,9 +30,18 @@ std::string FormatNumber(double value, const std::string& format) {
   bool group = intFmt.find(',') != std::string::npos;
 
   bool negative = value < 0;
-  char buf[400];
-  snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(value));
-  std::string digits = buf;
+  // Halves round away from zero, as people count; printf would round them to even.
+  std::string digits;
+  double scaled = std::fabs(value) * std::pow(10.0, decimals);
+  if (scaled < 9e15) {
+    digits = std::to_string(std::llround(scaled));
+    if (int(digits.size()) <= decimals) digits.insert(0, size_t(decimals + 1 - digits.size()), '0');
+    if (decimals) digits.insert(digits.size() - size_t(decimals), ".");
+  } else {
+    char buf[400];
+    snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(value));
+    digits = buf;
+  }
   std::string intDigits = digits.substr(0, digits.find('.'));
   std::string fracDigits = decimals ? digits.substr(digits.find('.') + 1) : "";
   if (intDigits == "0") intDigits.clear();  // a leading zero shows only through a '0' place

@@ -91,11 +91,13 @@ std::vector<Token> lex(const std::string& src, const std::string& file) {
       i++;
     } else if (c == '/' && i + 1 < src.size() && src[i + 1] == '/') {
       while (i < src.size() && src[i] != '\n') i++;
-    } else if (isdigit(c)) {
+    } else if (isdigit(c) ||
+               (c == '.' && i + 1 < src.size() && isdigit(static_cast<unsigned char>(src[i + 1])))) {
+      // Numbers: 12, 1.5, .5 and 12. (as number texts come from files).
       size_t start = i;
       while (i < src.size() && isdigit(static_cast<unsigned char>(src[i]))) i++;
       bool real = false;
-      if (i + 1 < src.size() && src[i] == '.' && isdigit(static_cast<unsigned char>(src[i + 1]))) {
+      if (i < src.size() && src[i] == '.') {
         real = true;
         i++;
         while (i < src.size() && isdigit(static_cast<unsigned char>(src[i]))) i++;
@@ -308,6 +310,7 @@ class Parser {
   }
 
   std::unique_ptr<Stmt> statement() {
+    Nest guard(*this);
     auto s = std::make_unique<Stmt>();
     s->line = peek().line;
     if (isWord("if")) {
@@ -414,7 +417,20 @@ class Parser {
     return e;
   }
 
-  std::unique_ptr<Expr> expr() { return orExpr(); }
+  // Nesting is bounded so that no text, however deep, can exhaust the stack.
+  struct Nest {
+    Parser& p;
+    explicit Nest(Parser& parser) : p(parser) {
+      if (++p.depth_ > kMaxNesting) p.error("expected fewer than 200 levels of nesting");
+    }
+    ~Nest() { p.depth_--; }
+  };
+  static constexpr int kMaxNesting = 200;
+
+  std::unique_ptr<Expr> expr() {
+    Nest n(*this);
+    return orExpr();
+  }
   std::unique_ptr<Expr> orExpr() {
     auto a = andExpr();
     while (isWord("or")) {
@@ -465,6 +481,7 @@ class Parser {
     return a;
   }
   std::unique_ptr<Expr> unary() {
+    Nest guard(*this);
     if (isOp("-") || isWord("not")) {
       int line = peek().line;
       std::string op = lower(next().s);
@@ -570,6 +587,7 @@ class Parser {
 
   std::vector<Token> t_;
   size_t p_ = 0;
+  int depth_ = 0;
   Program& prog_;
 };
 
@@ -613,8 +631,10 @@ void Interpreter::Run(const std::string& source, const std::string& file) {
                                            std::to_string(it->second->line) + ")"};
     methods_[key] = m.get();
   }
+  // Only code that defines methods is kept: the lines plug-ins run through the host, event
+  // after event, go once they have run.
   Program* p = prog.get();
-  programs_.push_back(std::move(prog));
+  if (!p->methods.empty()) programs_.push_back(std::move(prog));
   std::string saved = file_;
   file_ = file;
   Frame f;
@@ -735,19 +755,9 @@ void Interpreter::declare(const Stmt& s, Frame& f) {
     if (v->rec.type != kTypeUndefined && !IsArrayType(v->rec.type) && v->declared)
       fail(s.line, "variable " + n + " is already a " + TypeName(v->rec.type));
     std::string e = s.dims.size() == 2
-                        ? MakeArray(*v, kTypeArray2D, dims[0], 256, s.type, dims[1])
+                        ? MakeArray(*v, kTypeArray2D, dims[0], s.width, s.type, dims[1])
                         : MakeArray(*v, s.type, dims[0], s.width);
     if (!e.empty()) fail(s.line, e);
-    if (s.dims.size() == 2 && s.type == kTypeStringArray) {
-      // Rows of strings carry the declared width.
-      for (int32_t i = 0; i <= dims[0]; i++) {
-        HostArray* row = RowOfArray(ArrayOfVariable(&v->rec), i);
-        FreeArrayData(row->type, row->count, row->data);
-        row->data = NewArrayData(kTypeStringArray, dims[1], s.width);
-        row = RowOfArray(ArrayOfVariable(&v->rec), i);
-        if (!row->data) fail(s.line, "out of memory");
-      }
-    }
     v->declared = true;
   }
 }
@@ -1242,6 +1252,7 @@ Value Interpreter::callCommand(Plugin& p, const CommandDecl* c, const Expr& e, F
   }
   BlockHandle presetText = text.handle;
   int32_t selector = c ? c->selector : e.selector;
+  host_.pendingError.clear();  // what a raw call outside host code left is not ours
   host_.CallPlugin(p, selector, params.data(), &cell);
   if (!host_.pendingError.empty()) {
     std::string err = host_.pendingError;

@@ -89,6 +89,8 @@ int main(int argc, char** argv) {
   if (!listing && script.empty()) return usage();
   if (pluginDir.empty()) pluginDir = defaultPluginDir();
 
+  // Listing one plug-in's commands loads that one alone, whatever its name.
+  if (listing && !commandsOf.empty() && names.empty()) names.push_back(commandsOf);
   std::vector<std::string> problems;
   host.LoadPlugins(pluginDir, names, false, problems);
   for (const std::string& p : problems) fprintf(stderr, "ostra: %s\n", p.c_str());

@@ -5,6 +5,7 @@
 // request the host cannot carry out (no record address, a value the variable cannot take, an
 // unknown value kind or format); 1 host code that failed (services 30 and 31; the statement
 // that called the plug-in then fails with that error too).
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -17,6 +18,8 @@ namespace ostra {
 
 namespace {
 
+constexpr int16_t kServiceGetInterprocessVariable = 125;
+constexpr int16_t kServiceConvertDoubleReal = 154;
 constexpr int16_t kHostBadRequest = -50;
 constexpr int16_t kHostCodeFailed = 1;
 constexpr int32_t kHostVersion = 0x0660;
@@ -25,8 +28,15 @@ std::string nameOf(const ServiceBlock* b) {
   return std::string(reinterpret_cast<const char*>(b->name + 1), b->name[0]);
 }
 
+// Callers hand in 12-byte records, so no more is ever written: a string variable's record
+// carries its first 7 characters, its length byte saying so.
+constexpr size_t kCallerRecordSize = 12;
+
 void copyRecord(const VariableRecord& from, VariableRecord* to) {
-  memcpy(to, &from, RecordSize(from));
+  size_t n = std::min(RecordSize(from), kCallerRecordSize);
+  memcpy(to, &from, n);
+  if (from.type == kTypeString && RecordSize(from) > kCallerRecordSize)
+    reinterpret_cast<uint8_t*>(to)[4] = uint8_t(kCallerRecordSize - 5);
 }
 
 void getVariableNamed(ServiceBlock* b, Variable* v) {
@@ -44,7 +54,8 @@ void getVariableNamed(ServiceBlock* b, Variable* v) {
   b->error = kHostNoError;
 }
 
-// 19: a copy of the variable's record; its text, picture or array data stays the host's.
+// 19: a copy of the variable's record (at most 12 bytes); its text, picture or array data
+// stays the host's.
 void GetVariable(ServiceBlock* b) {
   getVariableNamed(b, Host::Current()->FindVariable(nameOf(b)));
 }
@@ -73,7 +84,7 @@ void SetVariable(ServiceBlock* b) {
     const HostArray* a = reinterpret_cast<const HostArray*>(in);
     if (IsArrayType(v.rec.type) && v.rec.value.array.data != a->data) {
       // What the new data still holds of the old (elements moved over) is not freed.
-      std::vector<BlockHandle> keep{a->data};
+      std::vector<BlockHandle> keep{BlockHandle(a->data)};
       CollectElementHandles(a->type, a->count, a->data, keep);
       FreeArrayData(v.rec.type, v.rec.value.array.count, v.rec.value.array.data, &keep);
     } else if (!IsArrayType(v.rec.type)) {
@@ -277,9 +288,9 @@ std::map<int16_t, HostService>& table() {
       {kServiceFormatValue, FormatValue},
       {kServiceGetHostEnvironment, GetHostEnvironment},
       {kServiceCurrentProcessNumber, CurrentProcessNumber},
-      {125, GetInterprocessVariable},
+      {kServiceGetInterprocessVariable, GetInterprocessVariable},
       {kServiceGetHostProperty, GetHostProperty},
-      {154, ConvertDoubleReal},
+      {kServiceConvertDoubleReal, ConvertDoubleReal},
       {kServiceGetGlobalsTable, GetGlobalsTable},
       {kServiceGetNativeWindow, GetNativeWindow},
   };

@@ -377,7 +377,7 @@ int32_t elementsHeld(uint8_t type, int32_t count, BlockHandle data, int32_t widt
 
 // Fills elements first..last of a fresh or grown block.
 bool initElements(uint8_t type, BlockHandle data, int32_t first, int32_t last, uint8_t rowType,
-                  int32_t rowCount) {
+                  int32_t rowCount, int32_t rowWidth = 256) {
   for (int32_t i = first; i <= last; i++) {
     if (type == kTypeTextArray) {
       BlockHandle t = NewTextBlock("");
@@ -388,7 +388,7 @@ bool initElements(uint8_t type, BlockHandle data, int32_t first, int32_t last, u
       HostArray row{};
       row.type = rowType;
       row.count = rowCount;
-      row.data = NewArrayData(rowType, rowCount, 256);
+      row.data = NewArrayData(rowType, rowCount, rowWidth);
       if (!row.data) return false;
       memcpy(static_cast<uint8_t*>(BlockData(data)) + 12 * i, &row, 12);
     }
@@ -401,7 +401,7 @@ bool initElements(uint8_t type, BlockHandle data, int32_t first, int32_t last, u
 BlockHandle NewArrayData(uint8_t type, int32_t count, int32_t width, uint8_t rowType,
                          int32_t rowCount) {
   if (type == kTypeArray2D && !IsArrayType(rowType)) rowType = kTypeLongintArray;
-  int32_t size = ArrayDataSize(type, count, width);
+  int32_t size = ArrayDataSize(type, count, type == kTypeArray2D ? 0 : width);
   if (size <= 0) return 0;
   BlockHandle h = AllocZeroedRelocatableBlock(size);
   if (!h) return 0;
@@ -409,7 +409,8 @@ BlockHandle NewArrayData(uint8_t type, int32_t count, int32_t width, uint8_t row
     int16_t w = int16_t(width);
     memcpy(BlockData(h), &w, 2);
   }
-  if (!initElements(type, h, 0, count, rowType, rowCount)) {
+  // A two-dimensional array's rows take the width (of string rows).
+  if (!initElements(type, h, 0, count, rowType, rowCount, width)) {
     FreeArrayData(type, count, h);
     return 0;
   }
@@ -425,7 +426,7 @@ void CollectElementHandles(uint8_t type, int32_t count, BlockHandle data,
     if (type == kTypeTextArray) {
       TextValue tv;
       memcpy(&tv, p + 6 * i, 6);
-      out.push_back(tv.handle);
+      out.push_back(BlockHandle(tv.handle));
     } else if (type == kTypePictureArray) {
       BlockHandle b;
       memcpy(&b, p + 4 * i, 4);
@@ -433,7 +434,7 @@ void CollectElementHandles(uint8_t type, int32_t count, BlockHandle data,
     } else if (type == kTypeArray2D) {
       HostArray row;
       memcpy(&row, p + 12 * i, 12);
-      out.push_back(row.data);
+      out.push_back(BlockHandle(row.data));
       CollectElementHandles(row.type, row.count, row.data, out);
       p = static_cast<const uint8_t*>(BlockData(data));
     }
@@ -493,10 +494,13 @@ std::string ResizeArray(HostArray* a, int32_t count) {
   int32_t width = a->type == kTypeStringArray ? StringArrayWidth(a) : 0;
   int32_t old = elementsHeld(a->type, a->count, a->data, width) - 1;
   uint8_t rowType = kTypeLongintArray;
+  int32_t rowWidth = 256, rowCount = 0;
   if (a->type == kTypeArray2D && old >= 0) {
-    HostArray row0;
-    memcpy(&row0, BlockData(a->data), 12);
-    rowType = row0.type;
+    // New rows are like row 0.
+    HostArray* row0 = static_cast<HostArray*>(BlockData(a->data));
+    rowType = row0->type;
+    rowCount = std::max(int32_t(row0->count), 0);
+    if (rowType == kTypeStringArray && StringArrayWidth(row0) >= 2) rowWidth = StringArrayWidth(row0);
   }
   // Elements that go away give up what they own first.
   for (int32_t i = count + 1; i <= old; i++) {
@@ -514,7 +518,7 @@ std::string ResizeArray(HostArray* a, int32_t count) {
   LayerError e = ResizeRelocatableBlock(a->data, ArrayDataSize(a->type, count, width));
   if (e != kNoErr) {
     // The block keeps its old size; the elements freed above are cleared so nothing dangles.
-    a->count = std::min(a->count, count);
+    a->count = std::min(int32_t(a->count), count);
     return "out of memory";
   }
   if (a->type == kTypeBooleanArray && count < old) {
@@ -523,7 +527,7 @@ std::string ResizeArray(HostArray* a, int32_t count) {
     for (int32_t i = count + 1; i / 8 < bytes; i++)
       p[i / 8] &= uint8_t(~(1u << (i % 8)));
   }
-  if (count > old && !initElements(a->type, a->data, old + 1, count, rowType, 0)) {
+  if (count > old && !initElements(a->type, a->data, old + 1, count, rowType, rowCount, rowWidth)) {
     a->count = old;
     return "out of memory";
   }

@@ -51,8 +51,11 @@ std::string DefaultText(const Value& v);
 // A host variable. `rec` holds its type and value in the layout plug-ins read and write; texts,
 // pictures and array data are blocks the variable owns.
 struct Variable {
-  std::string name;
+  // The record starts 6 bytes into an 8-aligned block, so its value at +2 is 8-aligned and a
+  // plug-in that takes a longint or real parameter in place reads an aligned cell.
+  alignas(8) uint8_t pad[6];
   VariableRecord rec;
+  std::string name;
   bool declared = false;  // a declared type stays fixed
   Variable() { rec = VariableRecord{}; rec.type = kTypeUndefined; }
   ~Variable();
@@ -78,7 +81,8 @@ std::string ConvertValue(const Value& v, uint8_t type, Value& out);
 int32_t ArrayElementSize(uint8_t type, int32_t width);
 int32_t ArrayDataSize(uint8_t type, int32_t count, int32_t width);
 // A new data block of count + 1 empty elements (text elements get empty blocks); 0 when memory
-// is short. Two-dimensional arrays get rows of `rowType` with `rowCount` elements each.
+// is short. Two-dimensional arrays get rows of `rowType` with `rowCount` elements each (string
+// rows of `width`).
 BlockHandle NewArrayData(uint8_t type, int32_t count, int32_t width, uint8_t rowType = 0,
                          int32_t rowCount = 0);
 // Frees the data block and every element it owns. `keep` lists handles not to free.

@@ -26,13 +26,13 @@ void setText(TextValue* t, const std::string& s) {
   // A new block for the result; the host's preset block is the host's to free.
   BlockHandle h = AllocRelocatableBlock(int32_t(s.size()));
   if (!h) return;
-  memcpy(BlockData(h), s.data(), s.size());
+  if (!s.empty()) memcpy(BlockData(h), s.data(), s.size());
   t->handle = h;
   t->length = int16_t(s.size());
 }
 BlockHandle codeBlock(const std::string& s) {
   BlockHandle h = AllocRelocatableBlock(int32_t(s.size()));
-  if (h) memcpy(BlockData(h), s.data(), s.size());
+  if (h && !s.empty()) memcpy(BlockData(h), s.data(), s.size());
   return h;
 }
 

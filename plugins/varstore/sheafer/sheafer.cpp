@@ -1,0 +1,275 @@
+// Sheafer: host variables and arrays kept in memory bundles that host code holds as longints.
+#include "sheafer/sheafer.h"
+
+#include <cstring>
+#include <optional>
+
+#include "codec/process_status.h"
+#include "codec/value_stream.h"
+#include "host/mantlet/memory.h"
+#include "sheafer/bundle.h"
+#include "sheafer/bundle_alert.h"
+
+namespace sheafer {
+
+namespace {
+
+// The status table is all the process-wide state besides the codec's.
+constexpr int32_t kTableBase = 0;
+
+HostServiceEntry gHost = nullptr;
+varstore::ValueCodec gCodec;
+
+enum : int32_t {
+  kLastStatus = 1,
+  kNewBundle,
+  kClearBundle,
+  kBundleVersionSel,
+  kCompareBundles,
+  kSetBlockSize,
+  kSetPosition,
+  kGetPosition,
+  kGetDataLength,
+  kBlockSizeInMemory,
+  kWriteInteger,
+  kReadInteger,
+  kWriteLongint,
+  kReadLongint,
+  kWriteReal,
+  kReadReal,
+  kWriteDate,
+  kReadDate,
+  kWriteString,
+  kReadString,
+  kWriteText,
+  kReadText,
+  kWritePicture,
+  kReadPicture,
+  kWriteArray,
+  kReadArray,
+  kWriteBlock,
+  kReadBlock,
+  kDisposeBundle,
+  kNextItemType,
+};
+
+void Start(void** params, intptr_t* data) {
+  gHost = params ? reinterpret_cast<HostServiceEntry>(params[3]) : nullptr;
+  SetAlertHost(gHost);
+  *data = 0;
+  BlockHandle table = AllocRelocatableBlock(varstore::StatusTableBytes(0));
+  // Without its table the plug-in runs no command; nothing is written into a block it lacks.
+  if (table) {
+    varstore::InitProcessStatusTable(static_cast<uint8_t*>(BlockData(table)));
+    *data = intptr_t(table);
+  }
+  gCodec.SetRealElementSize(varstore::kHostRealSize);
+  gCodec.reservesArraySpace = true;
+  FixAlertItemList();
+}
+
+void Stop(intptr_t* data) {
+  BlockHandle table = BlockHandle(*data);
+  if (table && IsValidBlock(table)) FreeRelocatableBlock(table);
+  *data = 0;
+}
+
+template <class T>
+T* Param(void** params, int i) {
+  return params ? static_cast<T*>(params[i]) : nullptr;
+}
+
+// Commands that work on a validated bundle; the status is the command's.
+int16_t RunBundleCommand(int32_t selector, BlockHandle bundle, void** params, ResultCell* result) {
+  // Only the value commands move items; the others work on the header themselves.
+  std::optional<BundleTransport> transport;
+  if (selector >= kWriteInteger && selector <= kReadBlock) {
+    transport.emplace(bundle);
+    gCodec.transport = &*transport;
+  }
+  void* p2 = Param<void>(params, 1);
+  // Write commands need their value; read commands their result storage.
+  bool isWrite = selector >= kWriteInteger && selector <= kReadBlock && (selector % 2) == 1;
+  if (isWrite && !p2) return kErrParam;
+  switch (selector) {
+    case kClearBundle: {
+      LayerError e = ResizeRelocatableBlock(bundle, kNewBundleSize);
+      if (!e) WriteNewBundleHeader(bundle);
+      return e;
+    }
+    case kSetBlockSize: {
+      const int32_t* size = Param<int32_t>(params, 1);
+      if (!size || *size < 1) return kErrParam;  // growth needs a step of at least one byte
+      BundleHeader h = LoadBundleHeader(bundle);
+      h.blockSize = *size;
+      StoreBundleHeader(bundle, h);
+      return 0;
+    }
+    case kSetPosition: {
+      const int32_t* pos = Param<int32_t>(params, 1);
+      if (!pos) return kErrParam;
+      BundleHeader h = LoadBundleHeader(bundle);
+      if (*pos < 0) return kErrPosition;
+      if (*pos > h.dataLength) return kErrEndOfFile;
+      h.position = *pos;
+      StoreBundleHeader(bundle, h);
+      return 0;
+    }
+    case kGetPosition:
+      result->value = LoadBundleHeader(bundle).position;
+      return 0;
+    case kGetDataLength:
+      result->value = LoadBundleHeader(bundle).dataLength;
+      return 0;
+    case kWriteInteger:
+      return WriteIntegerItem(gCodec, *static_cast<int16_t*>(p2));
+    case kReadInteger: {
+      int16_t v = int16_t(result->value);
+      int16_t e = ReadIntegerItem(gCodec, &v);
+      result->value = v;
+      return e;
+    }
+    case kWriteLongint:
+      return WriteLongintItem(gCodec, *static_cast<int32_t*>(p2));
+    case kReadLongint: {
+      int32_t v = result->value;
+      int16_t e = ReadLongintItem(gCodec, &v);
+      result->value = v;
+      return e;
+    }
+    case kWriteReal:
+      return WriteRealItem(gCodec, *static_cast<double*>(p2));
+    case kReadReal:
+      if (!result->address) return kErrParam;
+      return ReadRealItem(gCodec, static_cast<double*>(result->address));
+    case kWriteDate:
+      return WriteDateItem(gCodec, *static_cast<DateValue*>(p2));
+    case kReadDate:
+      if (!result->address) return kErrParam;
+      return ReadDateItem(gCodec, static_cast<DateValue*>(result->address));
+    case kWriteString:
+      return WriteStringItem(gCodec, static_cast<uint8_t*>(p2));
+    case kReadString:
+      if (!result->address) return kErrParam;
+      return ReadStringItem(gCodec, static_cast<uint8_t*>(result->address));
+    case kWriteText:
+      return WriteTextItem(gCodec, *static_cast<TextValue*>(p2));
+    case kReadText:
+      if (!result->address) return kErrParam;
+      return ReadTextItem(gCodec, static_cast<TextValue*>(result->address));
+    case kWritePicture:
+      return WritePictureItem(gCodec, *static_cast<BlockHandle*>(p2));
+    case kReadPicture: {
+      BlockHandle h = result->handle;
+      int16_t e = ReadPictureItem(gCodec, &h);
+      result->handle = h;
+      return e;
+    }
+    case kWriteArray:
+      return WriteArrayItem(gCodec, *ArrayOfVariable(static_cast<VariableRecord*>(p2)));
+    case kReadArray:
+      if (!p2) return kErrParam;
+      return ReadArrayItem(gCodec, ArrayOfVariable(static_cast<VariableRecord*>(p2)));
+    case kWriteBlock:
+      return WriteHandleItem(gCodec, BlockHandle(*static_cast<int32_t*>(p2)));
+    case kReadBlock: {
+      BlockHandle h = result->handle;
+      int16_t e = ReadHandleItem(gCodec, &h);
+      result->value = int32_t(h);
+      return e;
+    }
+    case kDisposeBundle:
+      FreeRelocatableBlock(bundle);
+      return LastMemoryError();
+    case kNextItemType: {
+      BundleHeader h = LoadBundleHeader(bundle);
+      if (h.position >= h.dataLength) {
+        result->value = kTypeUndefined;
+        return kErrEndOfFile;
+      }
+      result->value = static_cast<uint8_t*>(BlockData(bundle))[kBundleHeaderSize + h.position] &
+                      varstore::kTypeCodeMask;
+      return 0;
+    }
+    default:
+      return 0;  // above the last command: the validation status alone is recorded
+  }
+}
+
+}  // namespace
+
+void Dispatch(int32_t selector, void** params, intptr_t* data, ResultCell* result) {
+  if (selector == kSelectorStart) return Start(params, data);
+  if (selector == kSelectorStop) return Stop(data);
+  if (selector <= 0 || !data) return;
+  BlockHandle table = BlockHandle(*data);
+  if (!varstore::HasProcessStatusTable(table, kTableBase)) return;
+  int32_t slot = varstore::SelectProcessErrorSlot(table, kTableBase, gHost);
+  if (selector == kLastStatus) {
+    result->value = varstore::GetProcessError(table, kTableBase);
+    return;
+  }
+  const int32_t* p1 = Param<int32_t>(params, 0);
+  BlockHandle bundle = p1 ? BlockHandle(*p1) : 0;
+  int16_t status = 0;
+  switch (selector) {
+    case kNewBundle: {
+      BlockHandle b = AllocZeroedRelocatableBlock(kNewBundleSize);
+      if (b) {
+        WriteNewBundleHeader(b);
+      } else {
+        status = kErrMemory;
+      }
+      result->value = int32_t(b);
+      break;
+    }
+    case kBundleVersionSel: {
+      BundleCheck check = ValidateBundle(bundle);
+      // A bundle of a later version still tells its version; a missing one has no header.
+      if (check == BundleCheck::kNoBundle) {
+        result->value = 0;
+        status = kStatusNoBundle;
+      } else {
+        result->value = int8_t(static_cast<uint8_t*>(BlockData(bundle))[12]);
+        status = check == BundleCheck::kDamaged ? kStatusNoBundle : 0;
+      }
+      break;
+    }
+    case kCompareBundles: {
+      const int32_t* p2 = Param<int32_t>(params, 1);
+      result->value = CompareBundles(bundle, p2 ? BlockHandle(*p2) : 0) ? 1 : 0;
+      break;
+    }
+    case kBlockSizeInMemory:
+      // No validation, but a number the layer never issued is no bundle.
+      if (IsValidBlock(bundle)) {
+        result->value = GetRelocatableBlockSize(bundle);
+      } else {
+        result->value = 0;
+        status = kStatusNoBundle;
+      }
+      break;
+    default: {
+      status = StatusOf(ValidateBundle(bundle));
+      if (status || selector > kLastSelector) break;
+      bool isWrite = selector >= kWriteInteger && selector <= kWriteBlock && (selector % 2) == 1;
+      BundleHeader before = LoadBundleHeader(bundle);
+      status = RunBundleCommand(selector, bundle, params, result);
+      gCodec.transport = nullptr;
+      // A write that failed part way leaves no half item for the next read to stumble on: the
+      // data ends where the item would have started, as it would after the item.
+      if (status && isWrite && IsValidBlock(bundle)) {
+        BundleHeader h = LoadBundleHeader(bundle);
+        if (h.position != before.position || h.dataLength != before.dataLength) {
+          h.dataLength = before.position;
+          h.position = before.position;
+          StoreBundleHeader(bundle, h);
+        }
+      }
+      break;
+    }
+  }
+  varstore::SetProcessError(table, kTableBase, slot, status);
+}
+
+}  // namespace sheafer

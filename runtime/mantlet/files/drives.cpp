@@ -1,0 +1,486 @@
+// The drive table and the conversion of Windows paths to Linux paths and back.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/mantlet/text.h"
+#include "runtime/mantlet/files/internal.h"
+
+namespace mantlet::files {
+namespace {
+
+Drive* drives() {
+  static Drive table[kDriveCount];
+  static bool ready = false;
+  if (!ready) {
+    ready = true;
+    table[2].mapped = true;
+    table[2].dir.assign(1, '/');
+    table[2].type = kDriveFixed;
+  }
+  return table;
+}
+
+// Windows-1252 0x80..0x9F; 0 where the set has no character.
+constexpr uint16_t kLow[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+uint32_t CodePointOf(uint8_t b) {
+  if (b < 0x80 || b >= 0xA0) return b;
+  return kLow[b - 0x80];
+}
+
+uint8_t WindowsByteOf(uint32_t cp) {
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return uint8_t(cp);
+  for (int i = 0; i < 32; ++i)
+    if (kLow[i] == cp && cp != 0) return uint8_t(0x80 + i);
+  return '?';
+}
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += char(cp);
+  } else if (cp < 0x800) {
+    out += char(0xC0 | (cp >> 6));
+    out += char(0x80 | (cp & 0x3F));
+  } else {
+    out += char(0xE0 | (cp >> 12));
+    out += char(0x80 | ((cp >> 6) & 0x3F));
+    out += char(0x80 | (cp & 0x3F));
+  }
+}
+
+uint8_t UpperWindows(uint8_t c) {
+  if (c >= 'a' && c <= 'z') return uint8_t(c - 32);
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return uint8_t(c - 32);
+  if (c == 0x9A || c == 0x9C || c == 0x9E) return uint8_t(c - 16);
+  if (c == 0xFF) return 0x9F;
+  return c;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Characters Windows refuses in a name; refusing them here keeps a path from meaning something
+// else on Linux than it says.
+bool BadNameCharacter(uint8_t c) {
+  return c < 0x20 || c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' ||
+         c == '*';
+}
+
+std::vector<std::string> SplitComponents(const std::string& s) {
+  std::vector<std::string> parts;
+  std::string cur;
+  for (char c : s) {
+    if (IsSeparator(c)) {
+      if (!cur.empty()) parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) parts.push_back(cur);
+  return parts;
+}
+
+bool Exists(const std::string& linuxPath) {
+  struct stat st;
+  return lstat(linuxPath.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+Drive& DriveAt(int index) { return drives()[index]; }
+VolumeRef VolumeOfDrive(int index) { return VolumeRef(-1 - index); }
+int DriveOfVolume(VolumeRef volume) {
+  if (volume <= -1 && volume >= -kDriveCount) return -1 - volume;
+  return -1;
+}
+
+int SystemDrive() {
+  for (int i = 0; i < kDriveCount; ++i)
+    if (drives()[i].mapped && drives()[i].dir == "/") return i;
+  if (drives()[2].mapped) return 2;
+  for (int i = 0; i < kDriveCount; ++i)
+    if (drives()[i].mapped) return i;
+  return -1;
+}
+
+std::string Utf8FromWindows(const std::string& windows) {
+  std::string out;
+  for (unsigned char c : windows) {
+    uint32_t cp = CodePointOf(c);
+    AppendUtf8(out, cp ? cp : uint32_t('?'));
+  }
+  return out;
+}
+
+std::string WindowsFromUtf8(const std::string& utf8) {
+  std::string out;
+  size_t i = 0;
+  while (i < utf8.size()) {
+    uint8_t c = uint8_t(utf8[i]);
+    uint32_t cp;
+    int n;
+    if (c < 0x80) {
+      cp = c;
+      n = 1;
+    } else if ((c & 0xE0) == 0xC0) {
+      cp = c & 0x1F;
+      n = 2;
+    } else if ((c & 0xF0) == 0xE0) {
+      cp = c & 0x0F;
+      n = 3;
+    } else if ((c & 0xF8) == 0xF0) {
+      cp = c & 0x07;
+      n = 4;
+    } else {
+      out += '?';
+      ++i;
+      continue;
+    }
+    bool ok = i + size_t(n) <= utf8.size();
+    for (int k = 1; ok && k < n; ++k) {
+      uint8_t d = uint8_t(utf8[i + size_t(k)]);
+      if ((d & 0xC0) != 0x80) ok = false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    if (!ok) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    out += char(WindowsByteOf(cp));
+    i += size_t(n);
+  }
+  return out;
+}
+
+std::string WindowsFromHostName(const uint8_t* pascal) {
+  if (!pascal) return {};
+  std::string s(reinterpret_cast<const char*>(pascal + 1), pascal[0]);
+  ConvertTextToNativeCharset(s.data(), s.data(), int32_t(s.size()), 1);
+  return s;
+}
+
+void HostNameFromWindows(const std::string& windows, uint8_t* pascal) {
+  size_t n = windows.size() > 63 ? 63 : windows.size();
+  std::memcpy(pascal + 1, windows.data(), n);
+  ConvertTextToHostCharset(pascal + 1, pascal + 1, int32_t(n));
+  pascal[0] = uint8_t(n);
+}
+
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (UpperWindows(uint8_t(a[i])) != UpperWindows(uint8_t(b[i]))) return false;
+  return true;
+}
+
+LayerError MakeFullPath(const std::string& path, std::string& out) {
+  if (path.empty()) return kErrBadName;
+  if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]))
+    return kErrNoSuchVolume;  // no network names on this machine
+  int drive;
+  std::string rest;
+  std::vector<std::string> base;
+  int curDrive = DefaultDrive();
+  if (path.size() >= 2 && path[1] == ':') {
+    char letter = char(UpperWindows(uint8_t(path[0])));
+    if (letter < 'A' || letter > 'Z') return kErrBadName;
+    drive = letter - 'A';
+    rest = path.substr(2);
+    if (rest.empty() || !IsSeparator(rest[0])) {
+      // "X:name" is relative to the drive's current folder: ours for the current drive.
+      if (drive == curDrive) {
+        std::string cur, win;
+        if (LinuxDirOfFolderId(curDrive, DefaultFolderId(), cur) &&
+            WindowsOfLinuxPathOnDrive(drive, cur, win))
+          base = SplitComponents(win.substr(2));
+      }
+    }
+  } else {
+    if (curDrive < 0) return kErrNoSuchVolume;
+    drive = curDrive;
+    rest = path;
+    if (!IsSeparator(rest[0])) {
+      std::string cur, win;
+      if (LinuxDirOfFolderId(curDrive, DefaultFolderId(), cur) &&
+          WindowsOfLinuxPathOnDrive(drive, cur, win))
+        base = SplitComponents(win.substr(2));
+    }
+  }
+  if (!drives()[drive].mapped) return kErrNoSuchVolume;
+  std::vector<std::string> parts = base;
+  for (const std::string& c : SplitComponents(rest)) {
+    if (c == ".") continue;
+    if (c == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    for (unsigned char ch : c)
+      if (BadNameCharacter(ch)) return kErrBadName;
+    // Windows drops trailing dots and blanks of a name.
+    std::string name = c;
+    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+    if (name.empty()) return kErrBadName;
+    parts.push_back(name);
+  }
+  std::string full;
+  full += char('A' + drive);
+  full += ":\\";
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) full += '\\';
+    full += parts[i];
+  }
+  if (full.size() > size_t(kMaxWindowsPath)) return kErrBadName;
+  out = full;
+  return kNoErr;
+}
+
+std::string ChildLinuxPath(const std::string& dir, const std::string& windowsName) {
+  std::string utf8 = Utf8FromWindows(windowsName);
+  std::string exact = dir == "/" ? "/" + utf8 : dir + "/" + utf8;
+  if (Exists(exact)) return exact;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return exact;
+  std::string found;
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    if (SameNameIgnoringCase(WindowsFromUtf8(n), windowsName)) {
+      // Among several matches (Linux may hold a.txt and A.TXT) the first in byte order wins,
+      // so the choice does not change from one call to the next.
+      if (found.empty() || n < found) found = n;
+    }
+  }
+  closedir(d);
+  if (found.empty()) return exact;
+  return dir == "/" ? "/" + found : dir + "/" + found;
+}
+
+LayerError LinuxOfFullPath(const std::string& full, std::string& linuxPath, int* drive) {
+  if (full.size() < 3 || full[1] != ':') return kErrBadName;
+  int d = full[0] - 'A';
+  if (d < 0 || d >= kDriveCount || !drives()[d].mapped) return kErrNoSuchVolume;
+  std::string cur = drives()[d].dir;
+  for (const std::string& c : SplitComponents(full.substr(3))) cur = ChildLinuxPath(cur, c);
+  linuxPath = cur;
+  if (drive) *drive = d;
+  return kNoErr;
+}
+
+bool WindowsOfLinuxPathOnDrive(int drive, const std::string& linuxPath, std::string& windows) {
+  if (drive < 0 || drive >= kDriveCount || !drives()[drive].mapped) return false;
+  const std::string& dir = drives()[drive].dir;
+  std::string rest;
+  if (dir == "/") {
+    if (linuxPath.empty() || linuxPath[0] != '/') return false;
+    rest = linuxPath.substr(1);
+  } else {
+    if (linuxPath.compare(0, dir.size(), dir) != 0 ||
+        (linuxPath.size() != dir.size() && linuxPath[dir.size()] != '/'))
+      return false;
+    rest = linuxPath.substr(dir.size());
+  }
+  std::string win;
+  win += char('A' + drive);
+  win += ":\\";
+  for (const std::string& c : SplitComponents(rest)) {
+    if (win.back() != '\\') win += '\\';
+    win += WindowsFromUtf8(c);
+  }
+  windows = win;
+  return true;
+}
+
+bool WindowsOfLinuxPath(const std::string& linuxPath, int* drive, std::string& windows) {
+  int best = -1;
+  size_t bestLen = 0;
+  std::string scratch;
+  for (int i = 0; i < kDriveCount; ++i) {
+    if (!drives()[i].mapped || !WindowsOfLinuxPathOnDrive(i, linuxPath, scratch)) continue;
+    if (best < 0 || drives()[i].dir.size() > bestLen) {
+      best = i;
+      bestLen = drives()[i].dir.size();
+    }
+  }
+  if (best < 0) return false;
+  *drive = best;
+  return WindowsOfLinuxPathOnDrive(best, linuxPath, windows);
+}
+
+bool NameFitsWindows(const std::string& utf8Name) {
+  // A character Windows-1252 lacks turns into '?', which no Windows name may hold either.
+  for (unsigned char c : WindowsFromUtf8(utf8Name))
+    if (c == '\\' || BadNameCharacter(c)) return false;
+  return !utf8Name.empty();
+}
+
+LayerError LayerErrorOfErrno(int error) {
+  switch (error) {
+    case 0: return kNoErr;
+    case ENOENT: return kErrNotFound;
+    case ENOTDIR: return kErrFolderNotFound;
+    case EEXIST: return kErrExists;
+    case ENOTEMPTY: return kErrFileBusy;
+    case EACCES:
+    case EPERM: return kErrPermission;
+    case EROFS: return kErrWriteProtected;
+    case ENOSPC:
+    case EDQUOT: return kErrDiskFull;
+    case ENAMETOOLONG: return kErrBadName;
+    case EMFILE:
+    case ENFILE: return kErrTooManyFiles;
+    case ENOMEM: return kErrMemory;
+    case EXDEV: return kErrBadMove;
+    case EBUSY:
+    case ETXTBSY: return kErrFileBusy;
+    case EISDIR: return kErrNotFound;
+    case EINVAL: return kErrParam;
+    default: return kErrIO;
+  }
+}
+
+std::string ExtensionOfName(const std::string& windowsName) {
+  size_t dot = windowsName.rfind('.');
+  if (dot == std::string::npos || windowsName.size() - dot - 1 > 3) return {};
+  return windowsName.substr(dot + 1);
+}
+
+}  // namespace mantlet::files
+
+using namespace mantlet::files;
+
+namespace {
+int32_t CopyOut(const std::string& s, char* out, int32_t capacity) {
+  if (!out || capacity <= int32_t(s.size())) return kErrBadName;
+  std::memcpy(out, s.c_str(), s.size() + 1);
+  return int32_t(s.size());
+}
+}  // namespace
+
+extern "C" {
+
+MANTLET_API LayerError MapDrive(char letter, const char* linuxDir, int16_t driveType, bool readOnly) {
+  char up = char(letter >= 'a' && letter <= 'z' ? letter - 32 : letter);
+  if (up < 'A' || up > 'Z' || !linuxDir || linuxDir[0] != '/') return kErrParam;
+  if (driveType < kDriveRemovable || driveType > kDriveCdRom) return kErrParam;
+  struct stat st;
+  if (stat(linuxDir, &st) != 0 || !S_ISDIR(st.st_mode)) return kErrNotFound;
+  std::string dir = linuxDir;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  Drive& d = DriveAt(up - 'A');
+  d.mapped = true;
+  d.dir = dir;
+  d.type = driveType;
+  d.readOnly = readOnly || driveType == kDriveCdRom;
+  return kNoErr;
+}
+
+MANTLET_API LayerError UnmapDrive(char letter) {
+  char up = char(letter >= 'a' && letter <= 'z' ? letter - 32 : letter);
+  if (up < 'A' || up > 'Z') return kErrParam;
+  Drive& d = DriveAt(up - 'A');
+  if (!d.mapped) return kErrNoSuchVolume;
+  d = Drive{};
+  return kNoErr;
+}
+
+MANTLET_API int16_t DriveTypeOfLetter(char letter) {
+  char up = char(letter >= 'a' && letter <= 'z' ? letter - 32 : letter);
+  if (up < 'A' || up > 'Z') return 0;
+  const Drive& d = DriveAt(up - 'A');
+  return d.mapped ? d.type : 0;
+}
+
+MANTLET_API bool DriveIsReadOnly(char letter) {
+  char up = char(letter >= 'a' && letter <= 'z' ? letter - 32 : letter);
+  if (up < 'A' || up > 'Z') return false;
+  const Drive& d = DriveAt(up - 'A');
+  return d.mapped && d.readOnly;
+}
+
+MANTLET_API uint32_t MappedDriveBits(void) {
+  uint32_t bits = 0;
+  for (int i = 0; i < kDriveCount; ++i)
+    if (DriveAt(i).mapped) bits |= 1u << i;
+  return bits;
+}
+
+MANTLET_API int32_t FullWindowsPath(const char* path, char* out, int32_t capacity) {
+  if (!path) return kErrBadName;
+  std::string full;
+  LayerError e = MakeFullPath(path, full);
+  if (e) return e;
+  return CopyOut(full, out, capacity);
+}
+
+MANTLET_API int32_t LinuxPathOfWindowsPath(const char* path, char* out, int32_t capacity,
+                                           bool* readOnly) {
+  if (!path) return kErrBadName;
+  std::string full, linuxPath;
+  LayerError e = MakeFullPath(path, full);
+  if (e) return e;
+  int drive;
+  e = LinuxOfFullPath(full, linuxPath, &drive);
+  if (e) return e;
+  if (readOnly) *readOnly = DriveAt(drive).readOnly;
+  if (!out || capacity <= int32_t(linuxPath.size())) return kErrBadName;
+  std::memcpy(out, linuxPath.c_str(), linuxPath.size() + 1);
+  return int32_t(linuxPath.size());
+}
+
+MANTLET_API int32_t WindowsPathOfLinuxPath(const char* linuxPath, char* out, int32_t capacity) {
+  if (!linuxPath) return kErrBadName;
+  std::string win;
+  int drive;
+  if (!WindowsOfLinuxPath(linuxPath, &drive, win)) return kErrNotFound;
+  if (win.size() > size_t(kMaxWindowsPath)) return kErrBadName;
+  return CopyOut(win, out, capacity);
+}
+
+MANTLET_API int32_t CurrentWindowsFolder(char* out, int32_t capacity) {
+  std::string dir, win;
+  if (DefaultDrive() < 0 || !LinuxDirOfFolderId(DefaultDrive(), DefaultFolderId(), dir) ||
+      !WindowsOfLinuxPathOnDrive(DefaultDrive(), dir, win))
+    return kErrNotFound;
+  return CopyOut(win, out, capacity);
+}
+
+MANTLET_API LayerError SetCurrentWindowsFolder(const char* path) {
+  if (!path) return kErrBadName;
+  std::string full, linuxPath;
+  LayerError e = MakeFullPath(path, full);
+  if (e) return e;
+  int drive;
+  e = LinuxOfFullPath(full, linuxPath, &drive);
+  if (e) return e;
+  int32_t id = FolderIdOfLinuxDir(drive, linuxPath);
+  if (!id) return Exists(linuxPath) ? kErrFolderNotFound : LayerError(kErrNotFound);
+  SetDefault(drive, id);
+  return kNoErr;
+}
+
+MANTLET_API int32_t Utf8NameFromWindows(const char* windows, char* out, int32_t capacity) {
+  if (!windows) return -1;
+  std::string s = Utf8FromWindows(windows);
+  if (!out || capacity <= int32_t(s.size())) return -1;
+  std::memcpy(out, s.c_str(), s.size() + 1);
+  return int32_t(s.size());
+}
+
+MANTLET_API int32_t WindowsNameFromUtf8(const char* utf8, char* out, int32_t capacity) {
+  if (!utf8) return -1;
+  std::string s = WindowsFromUtf8(utf8);
+  if (!out || capacity <= int32_t(s.size())) return -1;
+  std::memcpy(out, s.c_str(), s.size() + 1);
+  return int32_t(s.size());
+}
+
+}  // extern "C"

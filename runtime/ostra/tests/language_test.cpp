@@ -1,0 +1,256 @@
+// Host code: what it computes, and how it says what is wrong.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "host/mantlet/memory.h"
+#include "runtime/testkit/testkit.h"
+
+namespace {
+
+using testkit::TestHost;
+// Hosts here load one known plug-in, whatever else the folder holds.
+
+TEST(Language, Expressions) {
+  TestHost host({"TestProbe"});
+  struct Case {
+    const char* expression;
+    const char* expected;
+  } cases[] = {
+      {"1 + 2 * 3", "7"},
+      {"(1 + 2) * 3", "9"},
+      {"7 / 2", "3.5"},
+      {"7 % 3", "1"},
+      {"-2147483647 - 1", "-2147483648"},
+      {"2147483647 + 1", "2147483648"},  // leaves the longint range as a real
+      {"0.1 + 0.2 = 0.3", "False"},
+      {"1.5 * 2", "3"},
+      {"\"a\" & \"b\" & 3", "ab3"},
+      {"\"n = \" & 1 + 1", "n = 2"},
+      {"3 < 4 and not (2 > 5)", "True"},
+      {"1 = 2 or 2 = 2", "True"},
+      {"\"abc\" < \"abd\"", "True"},
+      {"\"é\" & \"ö\"", "éö"},
+      {"date(28; 2; 2024) + 1", "02/29/2024"},
+      {"date(1; 3; 2024) - date(1; 3; 2023)", "366"},
+      {"time(1; 2; 3) + 60", "01:03:03"},
+      {"format(1234.5; \"#,##0.00\")", "1,234.50"},
+      {"format(time(13; 5; 0); 3)", "1:05 PM"},
+      {"process()", "1"},
+      {".5 + 12.", "12.5"},
+      {"--2", "2"},
+      {"-.25", "-0.25"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(host.Eval(c.expression), c.expected) << c.expression;
+}
+
+TEST(Language, ControlFlowAndMethods) {
+  TestHost host({"TestProbe"});
+  std::string code = R"(// methods may come after their first use
+total := Sum(4)
+if total > 5
+  print("big " & total)
+else if total > 2
+  print("middle")
+else
+  print("small")
+end
+print(Fact(10))
+method Sum(n)
+  $s := 0
+  $i := 1
+  while $i <= n
+    $s := $s + $i
+    $i := $i + 1
+  end
+  return $s
+end
+method Fact(n)
+  if n <= 1
+    return 1
+  end
+  return n * Fact(n - 1)
+end
+)";
+  ASSERT_EQ(host.Run(code), "");
+  EXPECT_EQ(host.Output(), "big 10\n3628800\n");
+  EXPECT_FALSE(host.Exists("$s"));  // locals stay in their call
+}
+
+TEST(Language, MethodFillsAnArrayAndCallsAPluginInPlace) {
+  TestHost host({"TestProbe"});
+  std::string code = R"(method FillSquares(a; n)
+  resize(a; n)
+  var i: longint
+  i := 1
+  while i <= n
+    a[i] := i * i
+    i := i + 1
+  end
+end
+array squares: longint[0]
+FillSquares(squares; 4)
+x := 3
+y := 8
+TestProbe.Swap(x; y)
+print(size(squares) & " " & squares[4] & " " & x & " " & y)
+)";
+  ASSERT_EQ(host.Run(code), "");
+  EXPECT_EQ(host.Output(), "4 16 8 3\n");
+  EXPECT_EQ(host.GetLongintArray("squares"), (std::vector<int32_t>{1, 4, 9, 16}));
+}
+
+TEST(Language, DeclarationsAndArraysOfEveryKind) {
+  TestHost host({"TestProbe"});
+  SetMoveBlocksOnResize(true);  // a pointer kept across a resize shows up
+  std::string code = R"(var n: longint
+var r: real
+var k: integer
+var s: string(5)
+var b: boolean
+var d: date
+var t: time
+var txt: text
+n := 2.6
+k := 7
+r := 1
+d := date(1; 1; 2000)
+array ai: integer[2]
+array al: longint[2]
+array ar: real[2]
+array ab: boolean[9]
+array at: text[2]
+array as: string(3)[2]
+array ad: date[2]
+array ap: picture[1]
+array m: longint[2, 3]
+ai[1] := -5
+al[2] := 100000
+ar[1] := 0.25
+ab[9] := true
+at[2] := "two"
+as[1] := "abc"
+ad[2] := date(2; 2; 2002)
+m[2][3] := 23
+array gs: string(3)[1, 2]
+resize(gs; 2)
+gs[2][2] := "xyz"
+resize(at; 3)
+at[3] := "three"
+)";
+  ASSERT_EQ(host.Run(code), "");
+  EXPECT_EQ(host.GetLongint("n"), 3);
+  EXPECT_EQ(host.TypeOf("r"), kTypeReal);
+  EXPECT_EQ(host.TypeOf("k"), kTypeInteger);
+  EXPECT_EQ(host.TypeOf("s"), kTypeString);
+  EXPECT_EQ(host.TypeOf("t"), kTypeTime);
+  EXPECT_EQ(host.GetIntegerArray("ai"), (std::vector<int16_t>{-5, 0}));
+  EXPECT_EQ(host.GetLongintArray("al"), (std::vector<int32_t>{0, 100000}));
+  EXPECT_EQ(host.GetRealArray("ar"), (std::vector<double>{0.25, 0}));
+  std::vector<bool> bits(9, false);
+  bits[8] = true;
+  EXPECT_EQ(host.GetBooleanArray("ab"), bits);
+  EXPECT_EQ(host.GetTextArray("at"), (std::vector<std::string>{"", "two", "three"}));
+  EXPECT_EQ(host.GetTextArray("as"), (std::vector<std::string>{"abc", ""}));
+  EXPECT_EQ(host.GetDateArray("ad")[1].year, 2002);
+  EXPECT_EQ(host.Eval("m[2][3]"), "23");
+  EXPECT_EQ(host.Eval("size(m[1])"), "3");
+  EXPECT_EQ(host.Eval("gs[2][2]"), "xyz");  // rows added later keep the declared width
+  EXPECT_EQ(host.Run("gs[1][1] := \"long\""), "test:1: this string array holds at most 3 characters");
+  // Element layouts the plug-ins read: a Boolean array of 9 holds 3 bytes, element 9 is bit
+  // value 2 of byte 1; a string array of width 4 starts with its width.
+  HostArray* ab = host.Array("ab");
+  ASSERT_NE(ab, nullptr);
+  EXPECT_EQ(GetRelocatableBlockSize(ab->data), 3);
+  EXPECT_EQ(static_cast<uint8_t*>(BlockData(ab->data))[1], 2);
+  HostArray* as = host.Array("as");
+  EXPECT_EQ(GetRelocatableBlockSize(as->data), 4 * 3 + 2);
+  EXPECT_EQ(*static_cast<int16_t*>(BlockData(as->data)), 4);
+  EXPECT_EQ(GetRelocatableBlockSize(host.Array("ar")->data), 8 * 3);
+  EXPECT_EQ(GetRelocatableBlockSize(host.Array("at")->data), 6 * 4);
+  EXPECT_EQ(GetRelocatableBlockSize(host.Array("ap")->data), 4 * 2);
+  EXPECT_EQ(GetRelocatableBlockSize(host.Array("m")->data), 12 * 3);
+  // An array takes a number as its current element.
+  ASSERT_EQ(host.Run("at := 2"), "");
+  EXPECT_EQ(host.Array("at")->current, 2);
+  SetMoveBlocksOnResize(false);
+}
+
+TEST(Language, TestKitValuesReadBackInHostCode) {
+  TestHost host({"TestProbe"});
+  host.SetReal("r", 2.5);
+  host.SetText("t", "Grüße");
+  host.SetDate("d", DateValue{24, 9, 1958});
+  host.SetBoolean("b", true);
+  host.SetTime("tm", 3600);
+  host.SetTextArray("names", {"Ann", "Bo"});
+  host.SetStringArray("codes", {"ab", "cd"}, 8);
+  host.SetPicture("p", "PICTDATA");
+  EXPECT_EQ(host.Eval("r * 2"), "5");
+  EXPECT_EQ(host.Eval("t & \"!\""), "Grüße!");
+  EXPECT_EQ(host.GetTextRaw("t"), "Gr\x9F\xA7" "e");  // Mac Roman in the host
+  EXPECT_EQ(host.Eval("format(d; 6)"), "1958-09-24");
+  EXPECT_EQ(host.Eval("b"), "True");
+  EXPECT_EQ(host.Eval("tm"), "01:00:00");
+  EXPECT_EQ(host.Eval("names[2] & codes[1]"), "Boab");
+  ASSERT_EQ(host.Run("q := p\narray pics: picture[1]\npics[1] := p"), "");
+  EXPECT_EQ(host.GetPicture("q"), "PICTDATA");
+  EXPECT_EQ(host.GetPictureArray("pics"), (std::vector<std::string>{"PICTDATA"}));
+}
+
+TEST(Language, ErrorsGiveTheLineAndWhatWasExpected) {
+  TestHost host({"TestProbe"});
+  struct Case {
+    const char* code;
+    const char* error;
+  } cases[] = {
+      {"x := 1\ny := (2 + \n", "test:2: expected a value before the end of the line"},
+      {"x := 1\n\nif x = 1\nprint(x)\n", "test:5: expected 'end' for the 'if' of line 3"},
+      {"end", "test:1: 'end' without 'if' or 'while'"},
+      {"x := \"open", "test:1: expected '\"' to end the text"},
+      {"x := 1 +* 2", "test:1: expected a value, not '*'"},
+      {"x = 1", "test:1: expected ':=' or a call"},
+      {"x := 1 2", "test:1: expected the end of the line"},
+      {"print(undefinedThing)", "test:1: unknown variable undefinedThing"},
+      {"Nothing(1)", "test:1: unknown method Nothing"},
+      {"x := \"a\" + 1", "test:1: cannot use '+' on a text and a longint (texts join with '&')"},
+      {"x := 1 / 0", "test:1: division by zero"},
+      {"array a: longint[2]\na[3] := 1", "test:2: element 3 is out of range 0..2"},
+      {"var n: longint\nn := \"text\"", "test:2: cannot use a text as a longint (assigning to n)"},
+      {"var s: string(2)\ns := \"abc\"", "test:2: a string holds at most 2 characters (assigning to s)"},
+      {"var k: integer\nk := 40000", "test:2: 40000 is out of range for a integer (assigning to k)"},
+      {"if 1\nend", "test:1: expected a boolean condition after 'if'"},
+      {"return 1", "test:1: 'return' outside a method"},
+      {"method M()\nend\nmethod M()\nend", "test:3: method M is defined twice (line 1)"},
+      {"x := date(30; 2; 2024)", "test:1: there is no date 30.2.2024"},
+      {"x := 1 ~ 2", "test:1: unexpected character '~'"},
+      {"array t: time[3]", "test:1: there are no time arrays; use a longint array"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(host.Run(c.code), c.error) << c.code;
+  // Deep nesting is refused, not followed down the stack.
+  EXPECT_EQ(host.Run("x := " + std::string(100000, '(') + "1"),
+            "test:1: expected fewer than 200 levels of nesting");
+  EXPECT_EQ(host.Run("x := " + std::string(100000, '-') + "1"),
+            "test:1: expected fewer than 200 levels of nesting");
+  std::string ifs;
+  for (int i = 0; i < 1000; i++) ifs += "if true\n";
+  EXPECT_EQ(host.Run(ifs), "test:199: expected fewer than 200 levels of nesting");
+}
+
+TEST(Language, ScriptFilesAreUtf8AndErrorsNameTheFile) {
+  TestHost host({"TestProbe"});
+  std::string path = testing::TempDir() + "/language_test_script.ost";
+  {
+    std::ofstream f(path);
+    f << "◊greeting := \"Grüß dich\"\nprint(◊greeting)\nprint(nothing)\n";
+  }
+  std::string e = host.RunFile(path);
+  EXPECT_EQ(host.Output(), "Grüß dich\n");
+  EXPECT_EQ(e, path + ":3: unknown variable nothing");
+  EXPECT_EQ(host.GetTextRaw("◊greeting"), "Gr\x9F\xA7 dich");
+  std::remove(path.c_str());
+}
+
+}  // namespace

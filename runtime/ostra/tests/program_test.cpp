@@ -1,0 +1,82 @@
+// The ostra program as people run it: exit status, messages, the command listing.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "runtime/testkit/testkit.h"
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string output;  // stdout and stderr together
+};
+
+Outcome run(const std::string& args) {
+  std::string cmd = testkit::PluginDir() + "/../bin/ostra " + args + " 2>&1";
+  Outcome o{-1, ""};
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return o;
+  char buf[512];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) o.output.append(buf, n);
+  int st = pclose(p);
+  o.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return o;
+}
+
+std::string script(const std::string& name, const std::string& text) {
+  std::string path = testing::TempDir() + "/" + name;
+  std::ofstream(path) << text;
+  return path;
+}
+
+TEST(Program, RunsTheHelloExample) {
+  Outcome o = run(testkit::SourcePath("examples/hello.ost"));
+  EXPECT_EQ(o.status, 0) << o.output;
+  EXPECT_NE(o.output.find("Linkwell v2.6\n"), std::string::npos);
+  EXPECT_NE(o.output.find("Debug logging disabled!\n"), std::string::npos);
+}
+
+TEST(Program, AScriptErrorFailsWithItsLine) {
+  std::string path = script("program_test_bad.ost", "print(1)\nx := (\n");
+  Outcome o = run(path);
+  EXPECT_EQ(o.status, 1);
+  // The whole script is read before it runs: nothing is printed.
+  EXPECT_EQ(o.output, path + ":2: expected a value before the end of the line\n");
+  std::remove(path.c_str());
+}
+
+TEST(Program, TestPluginsLoadOnlyWhenNamed) {
+  std::string path = script("program_test_probe.ost", "print(TestProbe.Echo(9))\n");
+  Outcome o = run(path);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.output.find("unknown plug-in TestProbe"), std::string::npos) << o.output;
+  o = run(path + " --plugin TestProbe --db /tmp/x.db --drive T=/tmp");
+  EXPECT_EQ(o.status, 0) << o.output;
+  EXPECT_EQ(o.output, "9\n");
+  std::remove(path.c_str());
+}
+
+TEST(Program, ListsCommands) {
+  Outcome o = run("--commands Linkwell");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.output,
+            "Linkwell\n  1 Version() -> string\n  2 Reserved2() -> longint\n"
+            "  10 Reserved10() -> longint\n  21 DebugText() -> text\n");
+  o = run("--commands TestProbe");
+  EXPECT_NE(o.output.find("  3 Swap(longint& a; longint& b)\n"), std::string::npos);
+  EXPECT_NE(o.output.find("  area 30 Box\n"), std::string::npos);
+}
+
+TEST(Program, UsageErrors) {
+  EXPECT_EQ(run("").status, 2);
+  EXPECT_EQ(run("--bogus x.ost").status, 2);
+  EXPECT_EQ(run("/nonexistent/script.ost").status, 1);
+}
+
+}  // namespace
