@@ -4,14 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#if __has_include("host/mantlet/files.h")
 #include "host/mantlet/files.h"
-#define BYTEWELL_HAS_FILE_LAYER 1
-#endif
 
 namespace bytewell {
 
-#ifdef BYTEWELL_HAS_FILE_LAYER
 namespace {
 
 // A Windows path as the layer's spec (the file need not exist: -43 still builds the spec).
@@ -36,7 +32,7 @@ LayerError LayerReadAt(TableFileRef ref, int32_t offset, int32_t count, void* bu
   int32_t n = count;
   e = ReadFileBytes(ref, &n, buffer);
   *got = n;
-  return e == kErrEndOfFile ? kNoErr : e;
+  return e == kErrEndOfFile ? LayerError(kNoErr) : e;
 }
 
 LayerError LayerWriteAt(TableFileRef ref, int32_t offset, int32_t count, const void* buffer) {
@@ -162,20 +158,12 @@ const TableFileOps kLayerOps = {
     LayerSetDates, LayerChooseToSave, LayerChooseToOpen,
 };
 
-}  // namespace
-#endif
-
-namespace {
 const TableFileOps* gInstalled = nullptr;
-}
+
+}  // namespace
 
 const TableFileOps* TableFiles() {
-  if (gInstalled) return gInstalled;
-#ifdef BYTEWELL_HAS_FILE_LAYER
-  return &kLayerOps;
-#else
-  return nullptr;
-#endif
+  return gInstalled ? gInstalled : &kLayerOps;
 }
 
 void SetTableFileOps(const TableFileOps* ops) { gInstalled = ops; }

@@ -43,8 +43,7 @@ struct TableFileOps {
   bool (*chooseToOpen)(const uint8_t* prompt, FourCharCode type, char* path);
 };
 
-// The operations in force: those installed last, else the platform layer's (null when this
-// build has no file layer).
+// The operations in force: those installed last, else the platform layer's.
 const TableFileOps* TableFiles();
 // null restores the platform layer's.
 void SetTableFileOps(const TableFileOps* ops);

@@ -347,15 +347,4 @@ TEST_F(Dbf, MemoFileLayout) {
   Close(ref);
 }
 
-TEST_F(Dbf, TablesOfDifferentVersionsAndMissingFileLayer) {
-  // Without any file operations the commands refuse rather than guess.
-  bytewell::SetTableFileOps(nullptr);
-  if (bytewell::TableFiles() == nullptr) {
-    int16_t ref = 1;
-    int32_t one = 1;
-    EXPECT_EQ(Call(25, {&ref, &one}), -51);
-  }
-  bytewell::SetTableFileOps(posixfiles::Ops());
-}
-
 }  // namespace
