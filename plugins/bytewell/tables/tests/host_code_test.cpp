@@ -2,6 +2,7 @@
 // layer's files on a scratch drive.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "host/mantlet/files.h"
@@ -141,6 +142,30 @@ print(Bytewell.UnpackDocument(packed; "T:\\copy.txt"))
             "0\n0\n2 5 -7\n0\n0\nonetwo\n0\n0\n");
   EXPECT_EQ(drive.Read("data.txt"), "ab  005cdef-07");
   EXPECT_EQ(drive.Read("copy.txt"), "onetwo");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Example, DbaseScriptRuns) {
+  testkit::TestHost host{"Bytewell"};
+  ASSERT_EQ(host.Problems(), "");
+  std::remove("/tmp/bytewell-example.dbf");
+  std::remove("/tmp/bytewell-example.dbt");
+  EXPECT_EQ(host.RunFile(testkit::SourcePath("examples/dbase.ost")), "");
+  EXPECT_EQ(host.Output(),
+            "create: 0\n"
+            "write: 0\n"
+            "mark record 3 deleted: 0\n"
+            "header: 0\n"
+            "3 records of 4 fields\n"
+            "read: 0\n"
+            "Kettle               24.5 Boils water. deleted: 0\n"
+            "Teapot               18 Holds what the kettle boiled. deleted: 0\n"
+            "Cups                 7.25  deleted: 1\n");
+  std::remove("/tmp/bytewell-example.dbf");
+  std::remove("/tmp/bytewell-example.dbt");
 }
 
 }  // namespace
