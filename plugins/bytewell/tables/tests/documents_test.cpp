@@ -128,6 +128,14 @@ TEST_F(Documents, PackAndUnpack) {
   EXPECT_EQ(Read(Path("lone2.dat")), "alone");
   EXPECT_FALSE(posixfiles::Exists(Path("lone2.rsr").c_str()));
 
+  // Short of memory: no block, and the status says so.
+  params[0] = &lonePath;
+  SetMemoryFailureAfter(1);
+  bytewell::TableCommand(21, params.data(), &cell, &handled);
+  SetMemoryFailureAfter(0);
+  EXPECT_EQ(status, -108);
+  EXPECT_EQ(cell.handle, 0u);
+
   // A file that cannot be read gives no block and its error.
   TextValue gone = Text(Path("gone.dat"));
   params[0] = &gone;
