@@ -61,6 +61,7 @@ Host::~Host() {
   // Variables go before the plug-ins' code does: nothing of theirs is needed to free them.
   processVars_.clear();
   interprocessVars_.clear();
+  tables_.reset();
   for (auto it = plugins_.rbegin(); it != plugins_.rend(); ++it)
     if ((*it)->library) dlclose((*it)->library);
   if (gCurrent == this) gCurrent = previous_;
@@ -181,6 +182,17 @@ Variable& Host::MakeVariable(const std::string& name) {
   slot = std::make_unique<Variable>();
   slot->name = name;
   return *slot;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tables
+
+Tables* Host::OpenTables(std::string* error) {
+  if (!tables_) tables_ = std::make_unique<Tables>(databasePath);
+  if (tables_->Open()) return tables_.get();
+  if (error) *error = tables_->Error();
+  tables_.reset();  // the next use tries again
+  return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

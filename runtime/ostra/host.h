@@ -14,6 +14,7 @@
 #include "host/hostglobals.h"
 #include "host/ostra.h"
 #include "runtime/ostra/declarations.h"
+#include "runtime/ostra/tables.h"
 #include "runtime/ostra/values.h"
 
 namespace ostra {
@@ -73,6 +74,10 @@ class Host {
   int32_t CurrentProcess() const { return process_; }
   void SetCurrentProcess(int32_t n) { process_ = n; }
 
+  // --- tables: opened at first use, from databasePath (in memory when it is empty); null when
+  // the database cannot be opened, the reason in *error.
+  Tables* OpenTables(std::string* error = nullptr);
+
   // --- host code. Sources are UTF-8 files or host-byte texts; errors are "file:line: what".
   bool RunFile(const std::string& path, std::string& error);
   bool RunCode(const std::string& code, const std::string& origin, std::string& error);
@@ -98,6 +103,7 @@ class Host {
   std::map<std::string, std::unique_ptr<Variable>> interprocessVars_;
   int32_t process_ = 1;
   std::unique_ptr<Interpreter> interpreter_;
+  std::unique_ptr<Tables> tables_;
   int16_t defaultVolumeNumber_ = 0;
   int32_t defaultFolderId_ = 0;
   int16_t defaultVolumeRef_ = 0;
