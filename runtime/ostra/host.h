@@ -27,7 +27,8 @@ struct Plugin {
   void* library = nullptr;
   OstraPackEntry entry = nullptr;
   intptr_t data = 0;      // the plug-in's data cell
-  int16_t mapNumber = 0;  // host service 23 answers it to the plug-in
+  int16_t mapNumber = 0;  // host service 23 answers it: the id of the 'XRMP' in its own file
+  int16_t resourceFile = 0;  // <Name>.rsrc, open read-only while the plug-in is loaded; 0 none
   Declarations declarations;
   bool started = false;
 
@@ -62,7 +63,8 @@ class Host {
   void StopPlugins();   // selector -2, in reverse order
   Plugin* FindPlugin(const std::string& name);  // ignoring case
   const std::vector<std::unique_ptr<Plugin>>& Plugins() const { return plugins_; }
-  // Calls a plug-in's entry point, keeping track of who is being called.
+  // Calls a plug-in's entry point, keeping track of who is being called. While it runs, its
+  // own resource file is the current one, so its resources are found before any other.
   void CallPlugin(Plugin& p, int32_t selector, void** params, ResultCell* result);
   Plugin* CallingPlugin() const { return calling_.empty() ? nullptr : calling_.back(); }
 
