@@ -4,8 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include "host/mantlet/filedialogs.h"
+#include "host/mantlet/files.h"
 #include "host/mantlet/memory.h"
 #include "host/mantlet/resources.h"
+#include "host/mantlet/text.h"
 #include "host/ostra.h"
 
 namespace {
@@ -202,6 +205,25 @@ void command(int32_t selector, void** p, ResultCell* r) {
       break;
     }
     case 26: r->value = 2626; break;
+    case 27: {
+      char out[4096];
+      std::string path = pascal(static_cast<uint8_t*>(p[0]));
+      int32_t n = LinuxPathOfWindowsPath(path.c_str(), out, sizeof out, nullptr);
+      setText(static_cast<TextValue*>(r->address), n < 0 ? "error " + std::to_string(n) : std::string(out));
+      break;
+    }
+    case 28: {
+      FileDialogRequest q{};
+      q.kind = kDialogOpenFile;
+      std::string prompt = pascal(static_cast<uint8_t*>(p[0]));
+      snprintf(q.prompt, sizeof q.prompt, "%s", prompt.c_str());
+      q.typeCount = -1;
+      char out[1024];
+      int32_t n = AnswerFileDialog(&q, out, sizeof out);
+      ConvertTextToHostCharset(out, out, int32_t(strlen(out)));  // Windows text to the host's
+      setText(static_cast<TextValue*>(r->address), n ? std::string(out) : std::string("(cancelled)"));
+      break;
+    }
   }
 }
 
@@ -218,5 +240,5 @@ OSTRA_EXPORT void OstraPack(int32_t selector, void** params, intptr_t* data, Res
     *data = 0;
     return;
   }
-  if (selector >= 1 && selector <= 26 && gService) command(selector, params, result);
+  if (selector >= 1 && selector <= 28 && gService) command(selector, params, result);
 }
