@@ -51,6 +51,24 @@ TEST(Program, RunsTheHelloExample) {
   EXPECT_NE(o.output.find("Debug logging disabled!\n"), std::string::npos);
 }
 
+TEST(Program, RunsTheTablesExampleOverADatabaseFile) {
+  std::string db = testing::TempDir() + "/program_test_books.db";
+  std::remove(db.c_str());
+  std::string example = testkit::SourcePath("examples/tables.ost");
+  Outcome o = run(example + " --db " + db);
+  EXPECT_EQ(o.status, 0) << o.output;
+  EXPECT_EQ(o.output,
+            "4 books in all\n3 of them from 1998 on:\n"
+            "  1998  The Long Winter Garden, M. Okafor  12.50\n"
+            "  2004  Salt and Iron, R. Lindqvist  18.00\n"
+            "  2011  A Map of Small Towns, J. Haddad  22.40\n");
+  // The second run finds the table and its books, and adds them again.
+  o = run(example + " --db " + db);
+  EXPECT_EQ(o.status, 0) << o.output;
+  EXPECT_EQ(o.output.substr(0, o.output.find('\n')), "8 books in all");
+  std::remove(db.c_str());
+}
+
 TEST(Program, AScriptErrorFailsWithItsLine) {
   std::string path = script("program_test_bad.ost", "print(1)\nx := (\n");
   Outcome o = run(path);
