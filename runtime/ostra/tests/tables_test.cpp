@@ -334,3 +334,19 @@ TEST(TablesFile, KeptInTheDatabaseFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TablesPictures, KeptAsCopiesOfTheirOwn) {
+  testkit::TestHost host({"TestProbe"});
+  ASSERT_EQ(host.Run(std::string(kSchema) +
+                     "newrecord(1)\np := TestProbe.NewPicture(10)\nsetfield(1; \"Photo\"; p)\n"
+                     "p := TestProbe.NewPicture(1)\nsaverecord(1)\nselectall(1)\n"
+                     "q := getfield(1; \"Photo\")\nnewrecord(1)\n"),
+            "");
+  // 10 bytes and the 6-byte trailer, whatever became of the variable it came from.
+  EXPECT_EQ(host.Eval("TestProbe.PictureSize(q)"), "16");
+  EXPECT_EQ(host.Eval("TestProbe.PictureSize(getfield(1; \"Photo\"))"), "0");  // the new record's
+}
+
+}  // namespace
