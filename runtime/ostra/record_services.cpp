@@ -192,4 +192,86 @@ void IsRecordLockedService(ServiceBlock* b) {
   b->value1 = 0;
 }
 
+// 166: fills interprocess arrays with fields of the records at selection positions +272 to
+// +276 (1-based; the end is lowered to the selection's) of the first entry's table. +266 is the
+// handle of +280 request entries of 38 bytes: +0 the array's name (a string of at most 30
+// characters, without the interprocess mark), +31 a kind byte (2), +34 the table, +36 the
+// field. Each array is made afresh in the field's array type, one element per record. Fields
+// of other tables get empty elements: there are no relations between tables here.
+void LoadSelectionIntoArraysService(ServiceBlock* b) {
+  constexpr int32_t kEntrySize = 38;
+  Tables* t = tablesOf(b);
+  if (!t) return;
+  BlockHandle h = BlockHandle(reinterpret_cast<uintptr_t>(b->pointer));
+  int32_t n = b->value3;
+  if (n < 1 || !h || !IsValidBlock(h) || GetRelocatableBlockSize(h) / kEntrySize < n) {
+    b->error = kTableBadRequest;
+    return;
+  }
+  struct Request {
+    std::string name;
+    int16_t table, field;
+  };
+  std::vector<Request> requests;
+  const uint8_t* data = static_cast<const uint8_t*>(BlockData(h));
+  for (int32_t i = 0; i < n; i++) {
+    const uint8_t* e = data + i * kEntrySize;
+    Request r;
+    r.name.assign(reinterpret_cast<const char*>(e + 1), e[0] > 30 ? 30 : e[0]);
+    memcpy(&r.table, e + 34, 2);
+    memcpy(&r.field, e + 36, 2);
+    if (r.name.empty()) {
+      b->error = kTableBadRequest;
+      return;
+    }
+    requests.push_back(r);
+  }
+  int16_t main = requests[0].table;
+  std::vector<int16_t> fields;
+  for (const Request& r : requests) {
+    const FieldDef* f = nullptr;
+    if ((b->error = t->Field(r.table, r.field, &f)) != kHostNoError) return;
+    if (r.table == main) fields.push_back(r.field);
+  }
+  std::vector<std::vector<Value>> columns;
+  if ((b->error = t->ReadSelectionRange(main, b->value1, b->value2, fields, columns)) != kHostNoError)
+    return;
+  size_t rows = columns.empty() ? 0 : columns[0].size();
+  Host& host = *Host::Current();
+  size_t column = 0;
+  for (const Request& r : requests) {
+    const FieldDef* f = nullptr;
+    t->Field(r.table, r.field, &f);
+    uint8_t type;
+    int32_t width = 256;
+    switch (f->type) {
+      case kFieldAlpha: type = kTypeStringArray; width = f->length + 1; break;
+      case kFieldReal: type = kTypeRealArray; break;
+      case kFieldText: type = kTypeTextArray; break;
+      case kFieldPicture: type = kTypePictureArray; break;
+      case kFieldDate: type = kTypeDateArray; break;
+      case kFieldBoolean: type = kTypeBooleanArray; break;
+      case kFieldInteger: type = kTypeIntegerArray; break;
+      default: type = kTypeLongintArray; break;  // longint, time
+    }
+    Variable& v = host.MakeVariable(std::string(1, char(kInterprocessMark)) + r.name);
+    if (!MakeArray(v, type, int32_t(rows), width).empty()) {
+      b->error = kTableBadRequest;
+      return;
+    }
+    if (r.table != main) continue;
+    const std::vector<Value>& values = columns[column++];
+    HostArray* a = ArrayOfVariable(&v.rec);
+    for (size_t k = 0; k < rows; k++) {
+      Value e = values[k];
+      if (f->type == kFieldTime) e = Value::Longint(e.num);  // a longint array holds the seconds
+      if (!WriteElement(a, int32_t(k + 1), e).empty()) {
+        b->error = kTableBadRequest;
+        return;
+      }
+    }
+  }
+  b->error = kHostNoError;
+}
+
 }  // namespace ostra

@@ -17,5 +17,6 @@ void GetFieldPropertiesService(ServiceBlock* b);    // 12
 void GetFieldValueService(ServiceBlock* b);         // 17
 void SetFieldValueService(ServiceBlock* b);         // 18
 void IsRecordLockedService(ServiceBlock* b);        // 40
+void LoadSelectionIntoArraysService(ServiceBlock* b);  // 166
 
 }  // namespace ostra

@@ -22,6 +22,7 @@ namespace {
 constexpr int16_t kServiceGetInterprocessVariable = 125;
 constexpr int16_t kServiceGoToSelectedRecord = 5;
 constexpr int16_t kServiceIsRecordLocked = 40;
+constexpr int16_t kServiceLoadSelectionIntoArrays = 166;
 constexpr int16_t kServiceConvertDoubleReal = 154;
 constexpr int16_t kHostBadRequest = -50;
 constexpr int16_t kHostCodeFailed = 1;
@@ -298,6 +299,7 @@ std::map<int16_t, HostService>& table() {
       {kServiceGetFieldValue, GetFieldValueService},
       {kServiceSetFieldValue, SetFieldValueService},
       {kServiceIsRecordLocked, IsRecordLockedService},
+      {kServiceLoadSelectionIntoArrays, LoadSelectionIntoArraysService},
       {kServiceGetVariable, GetVariable},
       {kServiceSetVariable, SetVariable},
       {kServiceGetResourceMapId, GetResourceMapId},

@@ -579,4 +579,36 @@ int16_t Tables::SetField(int16_t table, int16_t field, const Value& value) {
   return kTableNoError;
 }
 
+int16_t Tables::ReadSelectionRange(int16_t table, int32_t first, int32_t last,
+                                   const std::vector<int16_t>& fields,
+                                   std::vector<std::vector<Value>>& columns) {
+  columns.assign(fields.size(), {});
+  Table* t = find(table);
+  if (!t) return fail(kTableNoSuchTable, "there is no table " + std::to_string(table));
+  for (int16_t f : fields)
+    if (f < 1 || size_t(f) > t->fields.size())
+      return fail(kTableNoSuchField, "table " + t->name + " has no field " + std::to_string(f));
+  if (first < 1) return fail(kTableBadRequest, "selection positions start at 1");
+  if (size_t(last) > t->selection.size()) last = int32_t(t->selection.size());
+  if (first > last || fields.empty()) return kTableNoError;
+  std::string sql = "SELECT ";
+  for (size_t i = 0; i < fields.size(); i++) sql += (i ? ", " : "") + fieldSql(fields[i]);
+  sql += " FROM " + tableSql(t->number) + " WHERE rid = ?";
+  Statement s(db_, sql);
+  if (!s) return storageFault("cannot read records");
+  for (auto& c : columns) c.reserve(size_t(last - first + 1));
+  for (int32_t k = first; k <= last; k++) {
+    sqlite3_reset(s.s);
+    if (sqlite3_bind_int64(s.s, 1, t->selection[size_t(k - 1)]) != SQLITE_OK)
+      return storageFault("cannot read records");
+    int rc = sqlite3_step(s.s);
+    if (rc != SQLITE_ROW)
+      return rc == SQLITE_DONE ? fail(kTableBadRequest, "a record of the selection of " + t->name + " is gone")
+                               : storageFault("cannot read records");
+    for (size_t i = 0; i < fields.size(); i++)
+      columns[i].push_back(columnValue(s.s, int(i), t->fields[size_t(fields[i] - 1)].type));
+  }
+  return kTableNoError;
+}
+
 }  // namespace ostra

@@ -103,6 +103,12 @@ class Tables {
   int16_t GetField(int16_t table, int16_t field, Value& out);
   // The value is converted to the field's kind; an alpha value is cut at the field's length.
   int16_t SetField(int16_t table, int16_t field, const Value& value);
+  // The fields of the records at selection positions first..last (1-based; last is lowered to
+  // the selection's end), one column of values per field, as GetField gives them. The current
+  // record stays as it is.
+  int16_t ReadSelectionRange(int16_t table, int32_t first, int32_t last,
+                             const std::vector<int16_t>& fields,
+                             std::vector<std::vector<Value>>& columns);
 
  private:
   struct Table;

@@ -295,6 +295,62 @@ TEST_F(Tables, SelectionsFromHostCode) {
   EXPECT_EQ(host.Eval("selectwhere(1; \"Age\"; \"=\"; 18)"), "1");
 }
 
+TEST_F(Tables, SelectionRangeIntoInterprocessArrays) {
+  addPeople({{"Ann", 31}, {"Bob", 17}, {"Cyd", 45}, {"Dee", 28}});
+  ASSERT_EQ(host.Run("newfield(2; \"Label\"; \"text\")\nselectwhere(1; \"Age\"; \"<>\"; 45)\n"
+                     "firstrecord(1)"),
+            "");
+  // As the list area asks for its field columns: names, a kind byte, table and field.
+  struct Entry {
+    const char* name;
+    int16_t table, field;
+  } entries[] = {{"aGRQAlph1", 1, 1}, {"aGRQIntg1", 1, 6}, {"aGRQText1", 2, 1}, {"aGRQTime1", 1, 8}};
+  const int32_t n = 4;
+  BlockHandle request = AllocZeroedRelocatableBlock(38 * n);
+  uint8_t* d = static_cast<uint8_t*>(BlockData(request));
+  for (int32_t i = 0; i < n; i++) {
+    testkit::SetPascal(d + 38 * i, entries[i].name);
+    d[38 * i + 31] = 2;
+    memcpy(d + 38 * i + 34, &entries[i].table, 2);
+    memcpy(d + 38 * i + 36, &entries[i].field, 2);
+  }
+  ServiceBlock b{};
+  b.pointer = reinterpret_cast<void*>(uintptr_t(request));
+  b.value1 = 2;
+  b.value2 = 40;  // past the end of the three selected: lowered
+  b.value3 = n;
+  EXPECT_EQ(service(166, b), 0);
+  EXPECT_EQ(host.GetTextArray("◊aGRQAlph1"), (std::vector<std::string>{"Bob", "Dee"}));
+  EXPECT_EQ(host.GetIntegerArray("◊aGRQIntg1"), (std::vector<int16_t>{17, 28}));
+  EXPECT_EQ(host.GetTextArray("◊aGRQText1"), (std::vector<std::string>{"", ""}));  // no relations
+  EXPECT_EQ(host.GetLongintArray("◊aGRQTime1"), (std::vector<int32_t>{0, 0}));
+  EXPECT_EQ(host.Eval("getfield(1; \"Name\")"), "Ann");  // the current record stays
+  // Read back as the list area reads them.
+  VariableRecord r{};
+  ServiceBlock g{};
+  testkit::SetPascal(g.name, "aGRQAlph1");
+  g.pointer = &r;
+  EXPECT_EQ(service(125, g), 0);
+  EXPECT_EQ(r.type, kTypeStringArray);
+  EXPECT_EQ(r.value.array.count, 2);
+
+  struct Bad {
+    int32_t first, count;
+    int16_t table, field, error;
+  } bad[] = {{0, 4, 1, 1, -50}, {1, 0, 1, 1, -50}, {1, 4, 9, 1, 4001}, {1, 4, 1, 99, 4003}};
+  for (const Bad& c : bad) {
+    memcpy(d + 34, &c.table, 2);
+    memcpy(d + 36, &c.field, 2);
+    ServiceBlock x{};
+    x.pointer = reinterpret_cast<void*>(uintptr_t(request));
+    x.value1 = c.first;
+    x.value2 = 3;
+    x.value3 = c.count;
+    EXPECT_EQ(service(166, x), c.error) << c.first << " " << c.table << "/" << c.field;
+  }
+  FreeRelocatableBlock(request);
+}
+
 TEST(TablesFile, KeptInTheDatabaseFile) {
   std::string path = testing::TempDir() + "/tables_test.db";
   std::remove(path.c_str());
