@@ -245,7 +245,10 @@ Variable& Host::MakeVariable(const std::string& name) {
 
 Tables* Host::OpenTables(std::string* error) {
   if (!tables_) tables_ = std::make_unique<Tables>(databasePath);
-  if (tables_->Open()) return tables_.get();
+  if (tables_->Open()) {
+    tables_->SetProcess(process_);
+    return tables_.get();
+  }
   if (error) *error = tables_->Error();
   tables_.reset();  // the next use tries again
   return nullptr;

@@ -11,21 +11,27 @@
 #include <strings.h>
 
 #include <cstring>
+#include <map>
 
 #include "host/mantlet/memory.h"
 
 namespace ostra {
 
-struct Tables::Table {
-  int16_t number = 0;
-  std::string name;
-  std::vector<FieldDef> fields;
+// What one process has of a table: its selection and its current record.
+struct Cursor {
   std::vector<int64_t> selection;  // row ids
   int32_t position = -1;           // index of the current record in the selection, -1 none
   bool hasRecord = false;
   bool isNew = false;              // made by CreateRecord and not saved yet
   int64_t rowid = 0;
   std::vector<Value> values;       // the current record, one value per field
+};
+
+struct Tables::Table {
+  int16_t number = 0;
+  std::string name;
+  std::vector<FieldDef> fields;
+  std::map<int32_t, Cursor> cursors;  // by process number
 };
 
 namespace {
@@ -270,6 +276,8 @@ bool Tables::Open() {
 // ---------------------------------------------------------------------------------------------
 // Structure
 
+Cursor& Tables::cursorOf(Table& t) const { return t.cursors[process_]; }
+
 Tables::Table* Tables::find(int16_t table) const {
   if (table < 1 || size_t(table) > tables_.size()) return nullptr;
   return tables_[size_t(table - 1)].get();
@@ -364,7 +372,8 @@ int16_t Tables::DefineField(int16_t table, const std::string& name, int16_t type
                                       (ok ? why : std::string(sqlite3_errmsg(db_))));
   }
   t->fields.push_back(FieldDef{name, type, length});
-  if (t->hasRecord) t->values.push_back(emptyValue(type));
+  for (auto& [process, c] : t->cursors)
+    if (c.hasRecord) c.values.push_back(emptyValue(type));
   number = n;
   return kTableNoError;
 }
@@ -388,14 +397,15 @@ int16_t Tables::Field(int16_t table, int16_t field, const FieldDef** out) const 
 // Records
 
 int16_t Tables::loadCurrent(Table& t) {
-  t.hasRecord = false;
-  t.isNew = false;
-  t.values.clear();
-  if (t.position < 0 || size_t(t.position) >= t.selection.size()) {
-    t.position = -1;
+  Cursor& c = cursorOf(t);
+  c.hasRecord = false;
+  c.isNew = false;
+  c.values.clear();
+  if (c.position < 0 || size_t(c.position) >= c.selection.size()) {
+    c.position = -1;
     return kTableNoError;
   }
-  int64_t rowid = t.selection[size_t(t.position)];
+  int64_t rowid = c.selection[size_t(c.position)];
   std::string sql = "SELECT rid";
   for (size_t i = 0; i < t.fields.size(); i++) sql += ", " + fieldSql(int16_t(i + 1));
   sql += " FROM " + tableSql(t.number) + " WHERE rid = ?";
@@ -403,34 +413,36 @@ int16_t Tables::loadCurrent(Table& t) {
   if (!s || sqlite3_bind_int64(s.s, 1, rowid) != SQLITE_OK) return storageFault("cannot read a record");
   int rc = sqlite3_step(s.s);
   if (rc != SQLITE_ROW) {
-    t.position = -1;
+    c.position = -1;
     return rc == SQLITE_DONE ? fail(kTableBadRequest, "a record of the selection of " + t.name + " is gone")
                              : storageFault("cannot read a record");
   }
-  for (size_t i = 0; i < t.fields.size(); i++) t.values.push_back(columnValue(s.s, int(i + 1), t.fields[i].type));
-  t.rowid = rowid;
-  t.hasRecord = true;
+  for (size_t i = 0; i < t.fields.size(); i++) c.values.push_back(columnValue(s.s, int(i + 1), t.fields[i].type));
+  c.rowid = rowid;
+  c.hasRecord = true;
   return kTableNoError;
 }
 
 int16_t Tables::CreateRecord(int16_t table) {
   Table* t = find(table);
   if (!t) return fail(kTableNoSuchTable, "there is no table " + std::to_string(table));
-  t->values.clear();
-  for (const FieldDef& f : t->fields) t->values.push_back(emptyValue(f.type));
-  t->hasRecord = true;
-  t->isNew = true;
-  t->rowid = 0;
-  t->position = -1;
+  Cursor& c = cursorOf(*t);
+  c.values.clear();
+  for (const FieldDef& f : t->fields) c.values.push_back(emptyValue(f.type));
+  c.hasRecord = true;
+  c.isNew = true;
+  c.rowid = 0;
+  c.position = -1;
   return kTableNoError;
 }
 
 int16_t Tables::SaveRecord(int16_t table) {
   Table* t = find(table);
   if (!t) return fail(kTableNoSuchTable, "there is no table " + std::to_string(table));
-  if (!t->hasRecord) return fail(kTableBadRequest, "table " + t->name + " has no current record to save");
+  Cursor& c = cursorOf(*t);
+  if (!c.hasRecord) return fail(kTableBadRequest, "table " + t->name + " has no current record to save");
   std::string sql;
-  if (t->isNew) {
+  if (c.isNew) {
     if (t->fields.empty()) {
       sql = "INSERT INTO " + tableSql(t->number) + " DEFAULT VALUES";
     } else {
@@ -451,16 +463,16 @@ int16_t Tables::SaveRecord(int16_t table) {
   Statement s(db_, sql);
   if (!s) return storageFault("cannot save a record");
   for (size_t i = 0; i < t->fields.size(); i++)
-    if (bindValue(s.s, int(i + 1), t->fields[i].type, t->values[i]) != SQLITE_OK)
+    if (bindValue(s.s, int(i + 1), t->fields[i].type, c.values[i]) != SQLITE_OK)
       return storageFault("cannot save a record");
-  if (!t->isNew && sqlite3_bind_int64(s.s, int(t->fields.size() + 1), t->rowid) != SQLITE_OK)
+  if (!c.isNew && sqlite3_bind_int64(s.s, int(t->fields.size() + 1), c.rowid) != SQLITE_OK)
     return storageFault("cannot save a record");
   if (sqlite3_step(s.s) != SQLITE_DONE) return storageFault("cannot save a record");
-  if (t->isNew) {
-    t->rowid = sqlite3_last_insert_rowid(db_);
-    t->isNew = false;
-    t->selection.push_back(t->rowid);
-    t->position = int32_t(t->selection.size() - 1);
+  if (c.isNew) {
+    c.rowid = sqlite3_last_insert_rowid(db_);
+    c.isNew = false;
+    c.selection.push_back(c.rowid);
+    c.position = int32_t(c.selection.size() - 1);
   }
   return kTableNoError;
 }
@@ -475,6 +487,7 @@ int16_t Tables::SelectWhere(int16_t table, int16_t field, const std::string& op,
   count = 0;
   Table* t = find(table);
   if (!t) return fail(kTableNoSuchTable, "there is no table " + std::to_string(table));
+  Cursor& c = cursorOf(*t);
   std::string sql = "SELECT rid FROM " + tableSql(t->number);
   int16_t type = 0;
   Value v;
@@ -501,66 +514,71 @@ int16_t Tables::SelectWhere(int16_t table, int16_t field, const std::string& op,
   while ((rc = sqlite3_step(s.s)) == SQLITE_ROW) found.push_back(sqlite3_column_int64(s.s, 0));
   if (rc != SQLITE_DONE) return storageFault("cannot select records");
   if (found.size() > size_t(INT32_MAX)) return fail(kTableBadRequest, "the selection is too large");
-  t->selection = std::move(found);
-  count = int32_t(t->selection.size());
+  c.selection = std::move(found);
+  count = int32_t(c.selection.size());
   // The first record of a new selection is current, as after FirstRecord.
-  t->position = count ? 0 : -1;
+  c.position = count ? 0 : -1;
   return loadCurrent(*t);
 }
 
 int16_t Tables::CountSelected(int16_t table, int32_t& count) const {
   Table* t = find(table);
-  count = t ? int32_t(t->selection.size()) : 0;
+  count = t ? int32_t(cursorOf(*t).selection.size()) : 0;
   return t ? kTableNoError : kTableNoSuchTable;
 }
 
 int16_t Tables::FirstRecord(int16_t table) {
   Table* t = find(table);
   if (!t) return fail(kTableNoSuchTable, "there is no table " + std::to_string(table));
-  t->position = t->selection.empty() ? -1 : 0;
+  Cursor& c = cursorOf(*t);
+  c.position = c.selection.empty() ? -1 : 0;
   return loadCurrent(*t);
 }
 
 int16_t Tables::NextRecord(int16_t table) {
   Table* t = find(table);
   if (!t) return fail(kTableNoSuchTable, "there is no table " + std::to_string(table));
+  Cursor& c = cursorOf(*t);
   // From "no current record" there is nowhere to go: it stays so.
-  if (t->position >= 0) t->position++;
+  if (c.position >= 0) c.position++;
   return loadCurrent(*t);
 }
 
 int16_t Tables::GoToSelected(int16_t table, int32_t position) {
   Table* t = find(table);
   if (!t) return fail(kTableNoSuchTable, "there is no table " + std::to_string(table));
-  if (position < 1 || size_t(position) > t->selection.size())
+  Cursor& c = cursorOf(*t);
+  if (position < 1 || size_t(position) > c.selection.size())
     return fail(kTableBadRequest, "the selection of " + t->name + " has no record " + std::to_string(position));
-  t->position = position - 1;
+  c.position = position - 1;
   return loadCurrent(*t);
 }
 
 int16_t Tables::AtEnd(int16_t table, bool& atEnd) const {
   Table* t = find(table);
-  atEnd = !t || !t->hasRecord;
+  atEnd = !t || !cursorOf(*t).hasRecord;
   return t ? kTableNoError : kTableNoSuchTable;
 }
 
 int16_t Tables::GetField(int16_t table, int16_t field, Value& out) {
   Table* t = find(table);
   if (!t) return fail(kTableNoSuchTable, "there is no table " + std::to_string(table));
+  Cursor& c = cursorOf(*t);
   if (field < 1 || size_t(field) > t->fields.size())
     return fail(kTableNoSuchField, "table " + t->name + " has no field " + std::to_string(field));
-  if (!t->hasRecord) return fail(kTableBadRequest, "table " + t->name + " has no current record");
-  out = t->values[size_t(field - 1)];
+  if (!c.hasRecord) return fail(kTableBadRequest, "table " + t->name + " has no current record");
+  out = c.values[size_t(field - 1)];
   return kTableNoError;
 }
 
 int16_t Tables::SetField(int16_t table, int16_t field, const Value& value) {
   Table* t = find(table);
   if (!t) return fail(kTableNoSuchTable, "there is no table " + std::to_string(table));
+  Cursor& c = cursorOf(*t);
   if (field < 1 || size_t(field) > t->fields.size())
     return fail(kTableNoSuchField, "table " + t->name + " has no field " + std::to_string(field));
   const FieldDef& f = t->fields[size_t(field - 1)];
-  if (!t->hasRecord) return fail(kTableBadRequest, "table " + t->name + " has no current record");
+  if (!c.hasRecord) return fail(kTableBadRequest, "table " + t->name + " has no current record");
   Value v;
   std::string e = ConvertValue(value, valueTypeOfField(f.type), v);
   if (!e.empty()) return fail(kTableBadRequest, e + " (field " + f.name + ")");
@@ -575,7 +593,7 @@ int16_t Tables::SetField(int16_t table, int16_t field, const Value& value) {
     v.picture = h;
     v.owner = std::make_shared<OwnedBlock>(h);
   }
-  t->values[size_t(field - 1)] = v;
+  c.values[size_t(field - 1)] = v;
   return kTableNoError;
 }
 
@@ -585,11 +603,12 @@ int16_t Tables::ReadSelectionRange(int16_t table, int32_t first, int32_t last,
   columns.assign(fields.size(), {});
   Table* t = find(table);
   if (!t) return fail(kTableNoSuchTable, "there is no table " + std::to_string(table));
+  Cursor& c = cursorOf(*t);
   for (int16_t f : fields)
     if (f < 1 || size_t(f) > t->fields.size())
       return fail(kTableNoSuchField, "table " + t->name + " has no field " + std::to_string(f));
   if (first < 1) return fail(kTableBadRequest, "selection positions start at 1");
-  if (size_t(last) > t->selection.size()) last = int32_t(t->selection.size());
+  if (size_t(last) > c.selection.size()) last = int32_t(c.selection.size());
   if (first > last || fields.empty()) return kTableNoError;
   std::string sql = "SELECT ";
   for (size_t i = 0; i < fields.size(); i++) sql += (i ? ", " : "") + fieldSql(fields[i]);
@@ -599,7 +618,7 @@ int16_t Tables::ReadSelectionRange(int16_t table, int32_t first, int32_t last,
   for (auto& c : columns) c.reserve(size_t(last - first + 1));
   for (int32_t k = first; k <= last; k++) {
     sqlite3_reset(s.s);
-    if (sqlite3_bind_int64(s.s, 1, t->selection[size_t(k - 1)]) != SQLITE_OK)
+    if (sqlite3_bind_int64(s.s, 1, c.selection[size_t(k - 1)]) != SQLITE_OK)
       return storageFault("cannot read records");
     int rc = sqlite3_step(s.s);
     if (rc != SQLITE_ROW)

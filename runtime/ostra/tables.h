@@ -2,8 +2,8 @@
 // the file of --db). Host code reaches them through its built-ins, plug-ins through the record
 // services; both go through this one class.
 //
-// Each table has one current selection (a list of records in the order they were selected) and
-// at most one current record, a copy held here: field values are set in that copy and written
+// Each process has, for each table, its own current selection (a list of records in the order
+// they were selected) and at most one current record, a copy held here: field values are set in that copy and written
 // by SaveRecord. Moving to another record, or making a new one, drops unsaved changes, as the
 // host has always done. Record numbers are SQLite row ids and never reach host code.
 #pragma once
@@ -66,6 +66,8 @@ class Tables {
   bool Open();
   // What the last failing call found, for messages to people.
   const std::string& Error() const { return error_; }
+  // The host process whose selections and current records the calls below use.
+  void SetProcess(int32_t process) { process_ = process; }
 
   // --- structure. Tables and fields are numbered from 1 in the order they were defined; names
   // compare ignoring ASCII case.
@@ -113,6 +115,7 @@ class Tables {
  private:
   struct Table;
   Table* find(int16_t table) const;
+  struct Cursor& cursorOf(Table& t) const;
   int16_t fail(int16_t error, const std::string& message);
   int16_t storageFault(const char* what);
   int16_t loadCurrent(Table& t);
@@ -122,6 +125,7 @@ class Tables {
   sqlite3* db_ = nullptr;
   std::vector<std::unique_ptr<Table>> tables_;
   std::string error_;
+  int32_t process_ = 1;
 };
 
 }  // namespace ostra

@@ -295,6 +295,22 @@ TEST_F(Tables, SelectionsFromHostCode) {
   EXPECT_EQ(host.Eval("selectwhere(1; \"Age\"; \"=\"; 18)"), "1");
 }
 
+TEST_F(Tables, EachProcessHasItsOwnSelectionAndRecord) {
+  addPeople({{"Ann", 31}, {"Bob", 17}, {"Cyd", 45}});
+  ASSERT_EQ(host.Run("selectwhere(1; \"Age\"; \">\"; 20)\nnextrecord(1)\n"
+                     "setprocess(2)\nselectwhere(1; \"Name\"; \"=\"; \"Bob\")\n"
+                     "newrecord(1)\nsetfield(1; \"Name\"; \"Eve\")\nsetprocess(1)"),
+            "");
+  int32_t n = 0;
+  EXPECT_EQ(well::CountHostSelection(1, &n), 0);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(host.Eval("getfield(1; \"Name\")"), "Cyd");
+  host.SetProcess(2);
+  EXPECT_EQ(well::CountHostSelection(1, &n), 0);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(host.Eval("getfield(1; \"Name\")"), "Eve");  // its new record, not saved yet
+}
+
 TEST_F(Tables, SelectionRangeIntoInterprocessArrays) {
   addPeople({{"Ann", 31}, {"Bob", 17}, {"Cyd", 45}, {"Dee", 28}});
   ASSERT_EQ(host.Run("newfield(2; \"Label\"; \"text\")\nselectwhere(1; \"Age\"; \"<>\"; 45)\n"
