@@ -234,7 +234,8 @@ void LoadSelectionIntoArraysService(ServiceBlock* b) {
     if (r.table == main) fields.push_back(r.field);
   }
   std::vector<std::vector<Value>> columns;
-  if ((b->error = t->ReadSelectionRange(main, b->value1, b->value2, fields, columns)) != kHostNoError)
+  if ((b->error = t->ReadSelectionRange(main, b->value1, b->value2, fields, columns)) !=
+      kHostNoError)
     return;
   size_t rows = columns.empty() ? 0 : columns[0].size();
   Host& host = *Host::Current();
@@ -245,7 +246,10 @@ void LoadSelectionIntoArraysService(ServiceBlock* b) {
     uint8_t type;
     int32_t width = 256;
     switch (f->type) {
-      case kFieldAlpha: type = kTypeStringArray; width = f->length + 1; break;
+      case kFieldAlpha:
+        type = kTypeStringArray;
+        width = f->length + 1;
+        break;
       case kFieldReal: type = kTypeRealArray; break;
       case kFieldText: type = kTypeTextArray; break;
       case kFieldPicture: type = kTypePictureArray; break;

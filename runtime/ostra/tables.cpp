@@ -22,9 +22,9 @@ struct Cursor {
   std::vector<int64_t> selection;  // row ids
   int32_t position = -1;           // index of the current record in the selection, -1 none
   bool hasRecord = false;
-  bool isNew = false;              // made by CreateRecord and not saved yet
+  bool isNew = false;  // made by CreateRecord and not saved yet
   int64_t rowid = 0;
-  std::vector<Value> values;       // the current record, one value per field
+  std::vector<Value> values;  // the current record, one value per field
 };
 
 struct Tables::Table {
@@ -52,8 +52,8 @@ const struct {
   const char* name;
   int16_t type;
 } kFieldTypes[] = {
-    {"alpha", kFieldAlpha},   {"real", kFieldReal},       {"text", kFieldText},
-    {"picture", kFieldPicture}, {"date", kFieldDate},     {"boolean", kFieldBoolean},
+    {"alpha", kFieldAlpha},     {"real", kFieldReal},       {"text", kFieldText},
+    {"picture", kFieldPicture}, {"date", kFieldDate},       {"boolean", kFieldBoolean},
     {"integer", kFieldInteger}, {"longint", kFieldLongint}, {"time", kFieldTime},
 };
 
@@ -128,7 +128,8 @@ int bindValue(sqlite3_stmt* s, int index, int16_t type, const Value& v) {
       if (!v.picture || !IsValidBlock(v.picture)) return sqlite3_bind_null(s, index);
       int32_t size = GetRelocatableBlockSize(v.picture);
       LockBlock(v.picture);
-      int rc = sqlite3_bind_blob(s, index, size ? BlockData(v.picture) : "", size, SQLITE_TRANSIENT);
+      int rc =
+          sqlite3_bind_blob(s, index, size ? BlockData(v.picture) : "", size, SQLITE_TRANSIENT);
       UnlockBlock(v.picture);
       return rc;
     }
@@ -200,7 +201,8 @@ int16_t Tables::fail(int16_t error, const std::string& message) {
 }
 
 int16_t Tables::storageFault(const char* what) {
-  return fail(kTableBadRequest, std::string(what) + ": " + (db_ ? sqlite3_errmsg(db_) : "no database"));
+  return fail(kTableBadRequest,
+              std::string(what) + ": " + (db_ ? sqlite3_errmsg(db_) : "no database"));
 }
 
 bool Tables::exec(const std::string& sql) {
@@ -214,23 +216,27 @@ bool Tables::exec(const std::string& sql) {
 bool Tables::Open() {
   if (db_) return true;
   const char* where = path_.empty() ? ":memory:" : path_.c_str();
-  if (sqlite3_open_v2(where, &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-    error_ = "cannot open the database " + path_ + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
+  if (sqlite3_open_v2(where, &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+      SQLITE_OK) {
+    error_ =
+        "cannot open the database " + path_ + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
     sqlite3_close(db_);
     db_ = nullptr;
     return false;
   }
-  if (!exec("CREATE TABLE IF NOT EXISTS ostra_tables(number INTEGER PRIMARY KEY, name BLOB NOT NULL);"
-            "CREATE TABLE IF NOT EXISTS ostra_fields(tbl INTEGER NOT NULL, number INTEGER NOT NULL,"
-            " name BLOB NOT NULL, type INTEGER NOT NULL, length INTEGER NOT NULL,"
-            " PRIMARY KEY(tbl, number));")) {
+  if (!exec(
+          "CREATE TABLE IF NOT EXISTS ostra_tables(number INTEGER PRIMARY KEY, name BLOB NOT NULL);"
+          "CREATE TABLE IF NOT EXISTS ostra_fields(tbl INTEGER NOT NULL, number INTEGER NOT NULL,"
+          " name BLOB NOT NULL, type INTEGER NOT NULL, length INTEGER NOT NULL,"
+          " PRIMARY KEY(tbl, number));")) {
     error_ = "cannot use the database " + path_ + ": " + error_;
     sqlite3_close(db_);
     db_ = nullptr;
     return false;
   }
   Statement tables(db_, "SELECT number, name FROM ostra_tables ORDER BY number");
-  Statement fields(db_, "SELECT name, type, length FROM ostra_fields WHERE tbl = ? ORDER BY number");
+  Statement fields(db_,
+                   "SELECT name, type, length FROM ostra_fields WHERE tbl = ? ORDER BY number");
   if (!tables || !fields) {
     storageFault("cannot read the structure");
     sqlite3_close(db_);
@@ -248,7 +254,8 @@ bool Tables::Open() {
     while (sqlite3_step(fields.s) == SQLITE_ROW) {
       FieldDef f;
       const void* n = sqlite3_column_blob(fields.s, 0);
-      f.name.assign(n ? static_cast<const char*>(n) : "", size_t(sqlite3_column_bytes(fields.s, 0)));
+      f.name.assign(n ? static_cast<const char*>(n) : "",
+                    size_t(sqlite3_column_bytes(fields.s, 0)));
       f.type = int16_t(sqlite3_column_int(fields.s, 1));
       f.length = int16_t(sqlite3_column_int(fields.s, 2));
       t->fields.push_back(f);
@@ -308,17 +315,19 @@ int16_t Tables::FindField(int16_t table, const std::string& name) const {
 int16_t Tables::DefineTable(const std::string& name, int16_t& number) {
   number = 0;
   if (!db_) return fail(kTableBadRequest, "the database is not open");
-  if (name.empty() || name.size() > 31) return fail(kTableBadRequest, "a table name has 1 to 31 characters");
+  if (name.empty() || name.size() > 31)
+    return fail(kTableBadRequest, "a table name has 1 to 31 characters");
   if ((number = FindTable(name)) != 0) return kTableNoError;
   if (tables_.size() >= size_t(kMaxTables))
     return fail(kTableBadRequest, "there can be at most " + std::to_string(kMaxTables) + " tables");
   int16_t n = int16_t(tables_.size() + 1);
   if (!exec("BEGIN")) return kTableBadRequest;
   Statement add(db_, "INSERT INTO ostra_tables(number, name) VALUES(?, ?)");
-  bool ok = add && sqlite3_bind_int(add.s, 1, n) == SQLITE_OK &&
-            sqlite3_bind_blob(add.s, 2, name.data(), int(name.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
-            sqlite3_step(add.s) == SQLITE_DONE &&
-            exec("CREATE TABLE " + tableSql(n) + "(rid INTEGER PRIMARY KEY)");
+  bool ok =
+      add && sqlite3_bind_int(add.s, 1, n) == SQLITE_OK &&
+      sqlite3_bind_blob(add.s, 2, name.data(), int(name.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
+      sqlite3_step(add.s) == SQLITE_DONE &&
+      exec("CREATE TABLE " + tableSql(n) + "(rid INTEGER PRIMARY KEY)");
   if (!ok || !exec("COMMIT")) {
     std::string why = error_;
     exec("ROLLBACK");
@@ -338,20 +347,24 @@ int16_t Tables::DefineField(int16_t table, const std::string& name, int16_t type
   number = 0;
   Table* t = find(table);
   if (!t) return fail(kTableNoSuchTable, "there is no table " + std::to_string(table));
-  if (name.empty() || name.size() > 31) return fail(kTableBadRequest, "a field name has 1 to 31 characters");
-  if (!knownFieldType(type)) return fail(kTableBadRequest, "there is no field type " + std::to_string(type));
+  if (name.empty() || name.size() > 31)
+    return fail(kTableBadRequest, "a field name has 1 to 31 characters");
+  if (!knownFieldType(type))
+    return fail(kTableBadRequest, "there is no field type " + std::to_string(type));
   if (type == kFieldAlpha) {
     if (length < 1 || length > kMaxAlphaLength)
-      return fail(kTableBadRequest, "an alpha field holds 1 to " + std::to_string(kMaxAlphaLength) + " characters");
+      return fail(kTableBadRequest,
+                  "an alpha field holds 1 to " + std::to_string(kMaxAlphaLength) + " characters");
   } else {
     length = 0;
   }
   if (int16_t existing = FindField(table, name)) {
     const FieldDef& f = t->fields[size_t(existing - 1)];
     if (f.type != type || f.length != length)
-      return fail(kTableBadRequest, "table " + t->name + " already has a field " + f.name + " of type " +
-                                        FieldTypeName(f.type) +
-                                        (f.type == kFieldAlpha ? "(" + std::to_string(f.length) + ")" : ""));
+      return fail(kTableBadRequest,
+                  "table " + t->name + " already has a field " + f.name + " of type " +
+                      FieldTypeName(f.type) +
+                      (f.type == kFieldAlpha ? "(" + std::to_string(f.length) + ")" : ""));
     number = existing;
     return kTableNoError;
   }
@@ -359,12 +372,16 @@ int16_t Tables::DefineField(int16_t table, const std::string& name, int16_t type
     return fail(kTableBadRequest, "a table has at most " + std::to_string(kMaxFields) + " fields");
   int16_t n = int16_t(t->fields.size() + 1);
   if (!exec("BEGIN")) return kTableBadRequest;
-  Statement add(db_, "INSERT INTO ostra_fields(tbl, number, name, type, length) VALUES(?, ?, ?, ?, ?)");
-  bool ok = add && sqlite3_bind_int(add.s, 1, table) == SQLITE_OK && sqlite3_bind_int(add.s, 2, n) == SQLITE_OK &&
-            sqlite3_bind_blob(add.s, 3, name.data(), int(name.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
-            sqlite3_bind_int(add.s, 4, type) == SQLITE_OK && sqlite3_bind_int(add.s, 5, length) == SQLITE_OK &&
-            sqlite3_step(add.s) == SQLITE_DONE &&
-            exec("ALTER TABLE " + tableSql(table) + " ADD COLUMN " + fieldSql(n) + " " + columnDeclaration(type));
+  Statement add(db_,
+                "INSERT INTO ostra_fields(tbl, number, name, type, length) VALUES(?, ?, ?, ?, ?)");
+  bool ok =
+      add && sqlite3_bind_int(add.s, 1, table) == SQLITE_OK &&
+      sqlite3_bind_int(add.s, 2, n) == SQLITE_OK &&
+      sqlite3_bind_blob(add.s, 3, name.data(), int(name.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
+      sqlite3_bind_int(add.s, 4, type) == SQLITE_OK &&
+      sqlite3_bind_int(add.s, 5, length) == SQLITE_OK && sqlite3_step(add.s) == SQLITE_DONE &&
+      exec("ALTER TABLE " + tableSql(table) + " ADD COLUMN " + fieldSql(n) + " " +
+           columnDeclaration(type));
   if (!ok || !exec("COMMIT")) {
     std::string why = error_;
     exec("ROLLBACK");
@@ -410,14 +427,17 @@ int16_t Tables::loadCurrent(Table& t) {
   for (size_t i = 0; i < t.fields.size(); i++) sql += ", " + fieldSql(int16_t(i + 1));
   sql += " FROM " + tableSql(t.number) + " WHERE rid = ?";
   Statement s(db_, sql);
-  if (!s || sqlite3_bind_int64(s.s, 1, rowid) != SQLITE_OK) return storageFault("cannot read a record");
+  if (!s || sqlite3_bind_int64(s.s, 1, rowid) != SQLITE_OK)
+    return storageFault("cannot read a record");
   int rc = sqlite3_step(s.s);
   if (rc != SQLITE_ROW) {
     c.position = -1;
-    return rc == SQLITE_DONE ? fail(kTableBadRequest, "a record of the selection of " + t.name + " is gone")
-                             : storageFault("cannot read a record");
+    return rc == SQLITE_DONE
+               ? fail(kTableBadRequest, "a record of the selection of " + t.name + " is gone")
+               : storageFault("cannot read a record");
   }
-  for (size_t i = 0; i < t.fields.size(); i++) c.values.push_back(columnValue(s.s, int(i + 1), t.fields[i].type));
+  for (size_t i = 0; i < t.fields.size(); i++)
+    c.values.push_back(columnValue(s.s, int(i + 1), t.fields[i].type));
   c.rowid = rowid;
   c.hasRecord = true;
   return kTableNoError;
@@ -440,7 +460,8 @@ int16_t Tables::SaveRecord(int16_t table) {
   Table* t = find(table);
   if (!t) return fail(kTableNoSuchTable, "there is no table " + std::to_string(table));
   Cursor& c = cursorOf(*t);
-  if (!c.hasRecord) return fail(kTableBadRequest, "table " + t->name + " has no current record to save");
+  if (!c.hasRecord)
+    return fail(kTableBadRequest, "table " + t->name + " has no current record to save");
   std::string sql;
   if (c.isNew) {
     if (t->fields.empty()) {
@@ -457,7 +478,8 @@ int16_t Tables::SaveRecord(int16_t table) {
   } else {
     if (t->fields.empty()) return kTableNoError;
     sql = "UPDATE " + tableSql(t->number) + " SET ";
-    for (size_t i = 0; i < t->fields.size(); i++) sql += (i ? ", " : "") + fieldSql(int16_t(i + 1)) + " = ?";
+    for (size_t i = 0; i < t->fields.size(); i++)
+      sql += (i ? ", " : "") + fieldSql(int16_t(i + 1)) + " = ?";
     sql += " WHERE rid = ?";
   }
   Statement s(db_, sql);
@@ -497,7 +519,9 @@ int16_t Tables::SelectWhere(int16_t table, int16_t field, const std::string& op,
     static const char* const kOps[] = {"=", "<>", "<", "<=", ">", ">="};
     bool known = false;
     for (const char* o : kOps) known = known || op == o;
-    if (!known) return fail(kTableBadRequest, "expected one of = <> < <= > >= to compare with, not '" + op + "'");
+    if (!known)
+      return fail(kTableBadRequest,
+                  "expected one of = <> < <= > >= to compare with, not '" + op + "'");
     const FieldDef& f = t->fields[size_t(field - 1)];
     type = f.type;
     if (type == kFieldPicture) return fail(kTableBadRequest, "pictures cannot be compared");
@@ -508,7 +532,8 @@ int16_t Tables::SelectWhere(int16_t table, int16_t field, const std::string& op,
   sql += " ORDER BY rid";
   Statement s(db_, sql);
   if (!s) return storageFault("cannot select records");
-  if (field != 0 && bindValue(s.s, 1, type, v) != SQLITE_OK) return storageFault("cannot select records");
+  if (field != 0 && bindValue(s.s, 1, type, v) != SQLITE_OK)
+    return storageFault("cannot select records");
   std::vector<int64_t> found;
   int rc;
   while ((rc = sqlite3_step(s.s)) == SQLITE_ROW) found.push_back(sqlite3_column_int64(s.s, 0));
@@ -549,7 +574,8 @@ int16_t Tables::GoToSelected(int16_t table, int32_t position) {
   if (!t) return fail(kTableNoSuchTable, "there is no table " + std::to_string(table));
   Cursor& c = cursorOf(*t);
   if (position < 1 || size_t(position) > c.selection.size())
-    return fail(kTableBadRequest, "the selection of " + t->name + " has no record " + std::to_string(position));
+    return fail(kTableBadRequest,
+                "the selection of " + t->name + " has no record " + std::to_string(position));
   c.position = position - 1;
   return loadCurrent(*t);
 }
@@ -622,8 +648,9 @@ int16_t Tables::ReadSelectionRange(int16_t table, int32_t first, int32_t last,
       return storageFault("cannot read records");
     int rc = sqlite3_step(s.s);
     if (rc != SQLITE_ROW)
-      return rc == SQLITE_DONE ? fail(kTableBadRequest, "a record of the selection of " + t->name + " is gone")
-                               : storageFault("cannot read records");
+      return rc == SQLITE_DONE
+                 ? fail(kTableBadRequest, "a record of the selection of " + t->name + " is gone")
+                 : storageFault("cannot read records");
     for (size_t i = 0; i < fields.size(); i++)
       columns[i].push_back(columnValue(s.s, int(i), t->fields[size_t(fields[i] - 1)].type));
   }

@@ -3,9 +3,10 @@
 // services; both go through this one class.
 //
 // Each process has, for each table, its own current selection (a list of records in the order
-// they were selected) and at most one current record, a copy held here: field values are set in that copy and written
-// by SaveRecord. Moving to another record, or making a new one, drops unsaved changes, as the
-// host has always done. Record numbers are SQLite row ids and never reach host code.
+// they were selected) and at most one current record, a copy held here: field values are set in
+// that copy and written by SaveRecord. Moving to another record, or making a new one, drops unsaved
+// changes, as the host has always done. Record numbers are SQLite row ids and never reach host
+// code.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,5 @@
 // Drives for tests and file dialogs answered on the terminal.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -48,12 +47,17 @@ TEST(Drives, TerminalAnswersToFileDialogs) {
   } cases[] = {
       {kDialogOpenFile, "T:\\a.txt\n", 1, {"T:\\a.txt"}},
       {kDialogSaveFile, "T:\\b.txt\r\nT:\\ignored\n", 1, {"T:\\b.txt"}},
-      {kDialogFolder, "\n", 0, {}},                       // an empty line cancels
-      {kDialogOpenFile, "", 0, {}},                       // so does the end of the input
-      {kDialogOpenFile, "T:\\Gr\xC3\xBC\xC3\x9F" "e\n", 1, {"T:\\Gr\xFC\xDF" "e"}},  // UTF-8 in
+      {kDialogFolder, "\n", 0, {}},  // an empty line cancels
+      {kDialogOpenFile, "", 0, {}},  // so does the end of the input
+      {kDialogOpenFile,
+       "T:\\Gr\xC3\xBC\xC3\x9F"
+       "e\n",
+       1,
+       {"T:\\Gr\xFC\xDF"
+        "e"}},  // UTF-8 in
       {kDialogOpenFiles, "C:\\x\nC:\\y\n\nC:\\z\n", 2, {"C:\\x", "C:\\y"}},
-      {kDialogOpenFiles, "C:\\x", 1, {"C:\\x"}},          // the last line without its end
-      {kDialogOpenFile, kLong.c_str(), 0, {}},  // too long for a path
+      {kDialogOpenFiles, "C:\\x", 1, {"C:\\x"}},  // the last line without its end
+      {kDialogOpenFile, kLong.c_str(), 0, {}},    // too long for a path
   };
   for (const Case& c : cases) {
     FileDialogRequest q{};
@@ -77,7 +81,8 @@ TEST(Drives, TerminalAnswersToFileDialogs) {
       at += p.size() + 1;
     }
     EXPECT_EQ(out[at], '\0') << c.input;  // the list ends with an empty path
-    EXPECT_NE(std::string(shown).find("Pick \xC3\xA9t\xC3\xA9 [new.txt]"), std::string::npos) << shown;
+    EXPECT_NE(std::string(shown).find("Pick \xC3\xA9t\xC3\xA9 [new.txt]"), std::string::npos)
+        << shown;
     free(shown);
   }
 }

@@ -1,8 +1,9 @@
 // Plug-ins' own resource files: open while the plug-in is loaded, current while it runs (and
 // again after host code it ran has called another plug-in), the source of its declarations and
 // of the map number service 23 answers.
-#include <gtest/gtest.h>
+#include "host/mantlet/resources.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -10,7 +11,6 @@
 #include <string>
 
 #include "host/mantlet/memory.h"
-#include "host/mantlet/resources.h"
 #include "runtime/ostra/host.h"
 #include "runtime/testkit/testkit.h"
 

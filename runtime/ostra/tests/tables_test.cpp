@@ -20,15 +20,15 @@ using testkit::TestHost;
 // Table 1 has a field of every type; table 2 is empty.
 const char kSchema[] =
     "people := newtable(\"People\")\n"
-    "newfield(people; \"Name\"; \"alpha\"; 10)\n"   // 1
-    "newfield(people; \"Score\"; \"real\")\n"       // 2
-    "newfield(people; \"Notes\"; \"text\")\n"       // 3
-    "newfield(people; \"Born\"; \"date\")\n"        // 4
-    "newfield(people; \"Member\"; \"boolean\")\n"   // 5
-    "newfield(people; \"Age\"; \"integer\")\n"      // 6
-    "newfield(people; \"Id\"; \"longint\")\n"       // 7
-    "newfield(people; \"At\"; \"time\")\n"          // 8
-    "newfield(people; \"Photo\"; \"picture\")\n"    // 9
+    "newfield(people; \"Name\"; \"alpha\"; 10)\n"  // 1
+    "newfield(people; \"Score\"; \"real\")\n"      // 2
+    "newfield(people; \"Notes\"; \"text\")\n"      // 3
+    "newfield(people; \"Born\"; \"date\")\n"       // 4
+    "newfield(people; \"Member\"; \"boolean\")\n"  // 5
+    "newfield(people; \"Age\"; \"integer\")\n"     // 6
+    "newfield(people; \"Id\"; \"longint\")\n"      // 7
+    "newfield(people; \"At\"; \"time\")\n"         // 8
+    "newfield(people; \"Photo\"; \"picture\")\n"   // 9
     "newtable(\"Empty\")\n";
 
 class Tables : public testing::Test {
@@ -40,9 +40,10 @@ class Tables : public testing::Test {
   // Adds records with Name and Age through host code.
   void addPeople(std::initializer_list<std::pair<const char*, int>> people) {
     for (auto& p : people)
-      ASSERT_EQ(host.Run(std::string("newrecord(1)\nsetfield(1; \"Name\"; \"") + p.first +
-                         "\")\nsetfield(1; \"Age\"; " + std::to_string(p.second) + ")\nsaverecord(1)"),
-                "");
+      ASSERT_EQ(
+          host.Run(std::string("newrecord(1)\nsetfield(1; \"Name\"; \"") + p.first +
+                   "\")\nsetfield(1; \"Age\"; " + std::to_string(p.second) + ")\nsaverecord(1)"),
+          "");
   }
   int16_t service(int16_t number, ServiceBlock& b) {
     host.Service(number, &b);
@@ -60,8 +61,8 @@ TEST_F(Tables, StructureThroughTheWrappers) {
 
   struct Case {
     int16_t table, field, error;
-  } cases[] = {{1, 1, 0}, {1, 9, 0}, {1, 10, 4003}, {1, 0, 4003}, {2, 1, 4003},
-               {3, 1, 4001}, {0, 1, 4001}, {-1, 1, 4001}};
+  } cases[] = {{1, 1, 0},    {1, 9, 0},    {1, 10, 4003}, {1, 0, 4003},
+               {2, 1, 4003}, {3, 1, 4001}, {0, 1, 4001},  {-1, 1, 4001}};
   for (const Case& c : cases) {
     ServiceBlock b{};
     b.table = c.table;
@@ -111,8 +112,10 @@ TEST_F(Tables, FieldsFromTextAsBytewellStoresThem) {
     EXPECT_EQ(well::SetHostFieldFromText(1, c.field, &t), 0);
     FreeRelocatableBlock(t.handle);
   }
-  EXPECT_EQ(host.Eval("getfield(1; \"Notes\") & \"|\" & getfield(1; \"Age\") & \"|\" & getfield(1; \"Born\")"),
-            "|0|00/00/0000");
+  EXPECT_EQ(
+      host.Eval(
+          "getfield(1; \"Notes\") & \"|\" & getfield(1; \"Age\") & \"|\" & getfield(1; \"Born\")"),
+      "|0|00/00/0000");
 
   TextValue t = testkit::MakeText("x");
   EXPECT_EQ(well::SetHostFieldFromText(1, 10, &t), 4003);
@@ -173,7 +176,9 @@ TEST_F(Tables, NavigationThroughTheSelection) {
 
 TEST_F(Tables, ValuesBySlotRoundTrip) {
   ASSERT_EQ(well::CreateHostRecord(1), 0);
-  TextValue note = testkit::MakeText("Gr\x9f\xa7" "e");  // host bytes: Grüße
+  TextValue note = testkit::MakeText(
+      "Gr\x9f\xa7"
+      "e");  // host bytes: Grüße
   BlockHandle photo = AllocRelocatableBlock(10);
   memcpy(BlockData(photo), "PICT\0\0\0\0\0\1", 10);
   for (int16_t f = 1; f <= 9; f++) {
@@ -183,7 +188,10 @@ TEST_F(Tables, ValuesBySlotRoundTrip) {
     switch (f) {
       case 1: testkit::SetPascal(b.text81, "abcdefghijklmnop"); break;
       case 2: b.real = -2.75; break;
-      case 3: b.textLength = note.length; b.textHandle = note.handle; break;
+      case 3:
+        b.textLength = note.length;
+        b.textHandle = note.handle;
+        break;
       case 4: b.date = DateValue{29, 2, 2024}; break;
       case 5: b.integer = 1; break;
       case 6: b.integer = -32768; break;
@@ -208,7 +216,9 @@ TEST_F(Tables, ValuesBySlotRoundTrip) {
       case 1: EXPECT_EQ(testkit::PascalBytes(b.text81), "abcdefghij"); break;
       case 2: EXPECT_EQ(b.real, -2.75); break;
       case 3:
-        EXPECT_EQ(testkit::TextBytes(TextValue{b.textLength, b.textHandle}), "Gr\x9f\xa7" "e");
+        EXPECT_EQ(testkit::TextBytes(TextValue{b.textLength, b.textHandle}),
+                  "Gr\x9f\xa7"
+                  "e");
         FreeRelocatableBlock(b.textHandle);  // the caller's block
         break;
       case 4: EXPECT_EQ(b.date.day * 10000 + b.date.month * 100 + b.date.year % 100, 290224); break;
@@ -229,8 +239,10 @@ TEST_F(Tables, ValuesBySlotRoundTrip) {
   struct Bad {
     int16_t field;
     const char* what;
-  } bad[] = {{3, "a text handle that is no block"}, {3, "a length beyond the block"},
-             {4, "no such date"}, {9, "a picture handle that is no block"}};
+  } bad[] = {{3, "a text handle that is no block"},
+             {3, "a length beyond the block"},
+             {4, "no such date"},
+             {9, "a picture handle that is no block"}};
   for (const Bad& c : bad) {
     ServiceBlock b{};
     b.table = 1;
@@ -262,16 +274,22 @@ TEST_F(Tables, SelectionsFromHostCode) {
       {"selectwhere(1; 6; \">=\"; 45.4)", "2"},  // the value in the field's kind: 45
       {"selectwhere(1; \"Born\"; \"=\"; date(0; 0; 0))", "5"},
       {"selectall(2)", "0"},
-      {"selectwhere(1; \"Age\"; \"like\"; 3)", "error: test:1: expected one of = <> < <= > >= to compare with, not 'like'"},
-      {"selectwhere(1; \"Age\"; \"=\"; \"x\")", "error: test:1: cannot use a text as a integer (comparing with field Age)"},
+      {"selectwhere(1; \"Age\"; \"like\"; 3)",
+       "error: test:1: expected one of = <> < <= > >= to compare with, not 'like'"},
+      {"selectwhere(1; \"Age\"; \"=\"; \"x\")",
+       "error: test:1: cannot use a text as a integer (comparing with field Age)"},
       {"selectwhere(1; \"Photo\"; \"=\"; 1)", "error: test:1: pictures cannot be compared"},
       {"selectwhere(1; \"Shoe\"; \"=\"; 1)", "error: test:1: table People has no field Shoe"},
       {"selectall(\"Nobody\")", "error: test:1: there is no table Nobody"},
       {"selectall(3)", "error: test:1: there is no table 3"},
       {"getfield(1; 12)", "error: test:1: table People has no field 12"},
-      {"newfield(1; \"Code\"; \"alpha\"; 81)", "error: test:1: an alpha field holds 1 to 80 characters"},
-      {"newfield(1; \"Code\"; \"colour\")", "error: test:1: there is no field type colour (alpha, text, real, integer, longint, date, time, boolean, picture)"},
-      {"newfield(1; \"Age\"; \"longint\")", "error: test:1: table People already has a field Age of type integer"},
+      {"newfield(1; \"Code\"; \"alpha\"; 81)",
+       "error: test:1: an alpha field holds 1 to 80 characters"},
+      {"newfield(1; \"Code\"; \"colour\")",
+       "error: test:1: there is no field type colour (alpha, text, real, integer, longint, date, "
+       "time, boolean, picture)"},
+      {"newfield(1; \"Age\"; \"longint\")",
+       "error: test:1: table People already has a field Age of type integer"},
       {"newfield(1; \"age\"; \"integer\")", "6"},
       {"newtable(\"PEOPLE\")", "1"},
   };
@@ -320,7 +338,8 @@ TEST_F(Tables, SelectionRangeIntoInterprocessArrays) {
   struct Entry {
     const char* name;
     int16_t table, field;
-  } entries[] = {{"aGRQAlph1", 1, 1}, {"aGRQIntg1", 1, 6}, {"aGRQText1", 2, 1}, {"aGRQTime1", 1, 8}};
+  } entries[] = {
+      {"aGRQAlph1", 1, 1}, {"aGRQIntg1", 1, 6}, {"aGRQText1", 2, 1}, {"aGRQTime1", 1, 8}};
   const int32_t n = 4;
   BlockHandle request = AllocZeroedRelocatableBlock(38 * n);
   uint8_t* d = static_cast<uint8_t*>(BlockData(request));
@@ -373,11 +392,13 @@ TEST(TablesFile, KeptInTheDatabaseFile) {
   {
     TestHost host;
     host.host().databasePath = path;
-    ASSERT_EQ(host.Run("t := newtable(\"Notes\")\nnewfield(t; \"Title\"; \"alpha\"; 20)\n"
-                       "newfield(t; \"Body\"; \"text\")\nnewrecord(t)\n"
-                       "setfield(t; \"Title\"; \"Grüße\")\nsetfield(t; \"Body\"; \"one\")\nsaverecord(t)\n"
-                       "newrecord(t)\nsetfield(t; 1; \"unsaved\")"),
-              "");
+    ASSERT_EQ(
+        host.Run(
+            "t := newtable(\"Notes\")\nnewfield(t; \"Title\"; \"alpha\"; 20)\n"
+            "newfield(t; \"Body\"; \"text\")\nnewrecord(t)\n"
+            "setfield(t; \"Title\"; \"Grüße\")\nsetfield(t; \"Body\"; \"one\")\nsaverecord(t)\n"
+            "newrecord(t)\nsetfield(t; 1; \"unsaved\")"),
+        "");
   }
   {
     TestHost host;
