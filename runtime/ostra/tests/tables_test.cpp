@@ -367,7 +367,7 @@ TEST_F(Tables, SelectionRangeIntoInterprocessArrays) {
   g.pointer = &r;
   EXPECT_EQ(service(125, g), 0);
   EXPECT_EQ(r.type, kTypeStringArray);
-  EXPECT_EQ(r.value.array.count, 2);
+  EXPECT_EQ(int32_t(r.value.array.count), 2);  // a copy: the record is packed
 
   struct Bad {
     int32_t first, count;
