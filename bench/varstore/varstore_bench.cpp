@@ -43,6 +43,7 @@ Stores& TheStores() {
 }
 
 std::string DocumentPath() { return "/tmp/varstore-bench-" + std::to_string(getpid()); }
+std::string HostDocumentPath() { return "C:\\tmp\\varstore-bench-" + std::to_string(getpid()); }
 
 HostArray Source(uint8_t type) {
   int32_t n = type == kTypeTextArray ? kTextCount : kBigCount;
@@ -69,9 +70,10 @@ void Varstow(benchmark::State& state, uint8_t type) {
   Stores& s = TheStores();
   HostArray a = Source(type);
   std::string path = DocumentPath();
+  std::string hostPath = HostDocumentPath();
   uint8_t name[256];
-  name[0] = uint8_t(path.size());
-  std::memcpy(name + 1, path.data(), path.size());
+  name[0] = uint8_t(hostPath.size());
+  std::memcpy(name + 1, hostPath.data(), hostPath.size());
   uint8_t code[5] = {4, 'O', 'S', 'T', 'R'};
   int64_t bytes = int64_t(Image(a).size());
   for (auto _ : state) {

@@ -95,6 +95,11 @@ MANTLET_API int32_t LinuxPathOfWindowsPath(const char* path, char* out, int32_t 
 // The Windows path of a Linux path on a mapped drive (the drive with the longest matching
 // directory wins); -43 when no drive holds it, -37 when the result would pass 259 characters.
 MANTLET_API int32_t WindowsPathOfLinuxPath(const char* linuxPath, char* out, int32_t capacity);
+// The Linux path of a layer item (volume or working-folder reference, folder id, name), for the
+// layer's other areas (resource files at a spec): 0 when it exists, -43 when not (the path is
+// still written), or the error of the name.
+MANTLET_API LayerError LinuxPathOfFileItem(VolumeRef volume, int32_t folderId, const uint8_t* name,
+                                           char* out, int32_t capacity);
 // The process's current folder as a Windows path (initially the root of C:).
 MANTLET_API int32_t CurrentWindowsFolder(char* out, int32_t capacity);
 MANTLET_API LayerError SetCurrentWindowsFolder(const char* path);

@@ -151,13 +151,17 @@ MANTLET_API bool IsValidDrawingPort(DrawingPort port);
 MANTLET_API LayerError NewOffscreenWorld(OffscreenWorld* world, int16_t depth,
                                          const ShortRect* bounds, const ColorTable* colors,
                                          GraphicsDevice device, int32_t flags);
-MANTLET_API void FreeOffscreenWorld(OffscreenWorld world);   // never the current port
+// When the world is the current port, there is no current port afterwards.
+MANTLET_API void FreeOffscreenWorld(OffscreenWorld world);
 MANTLET_API void GetCurrentDrawingWorld(DrawingPort* port, GraphicsDevice* device);
 MANTLET_API void SetCurrentDrawingWorld(DrawingPort port, GraphicsDevice device);
 MANTLET_API bool LockPixelImage(OffscreenWorld world);
 MANTLET_API void UnlockPixelImage(OffscreenWorld world);
-// The port's pixels; valid until the port is closed. Null for a bad port.
+// The port's pixels; valid until the port is closed. Null for a bad port. They are always
+// 32-bit pixels, whatever depth the port reports.
 MANTLET_API const PixelMap* GetPortPixelMap(DrawingPort port);
+// The depth the port reports: its device's, or the world's as made. This is the "pixel size of
+// the port's pixel map" that callers choose icons and pictures by.
 MANTLET_API int16_t GetPortPixelDepth(DrawingPort port);
 
 MANTLET_API void GetPortRect(DrawingPort port, ShortRect* r);
@@ -167,8 +171,12 @@ MANTLET_API void SetPortRect(DrawingPort port, const ShortRect* r);
 MANTLET_API void SetPortOrigin(int16_t h, int16_t v);
 // What of the port's pixels can be seen (a window's owner sets it); wide open by default.
 MANTLET_API void SetPortVisibleRegion(DrawingPort port, RegionHandle rgn);
-MANTLET_API void LocalToGlobalPoint(ShortPoint* p);
-MANTLET_API void GlobalToLocalPoint(ShortPoint* p);
+// Between the current port's local coordinates and global (screen) ones.
+MANTLET_API void LocalPointToGlobal(ShortPoint* p);
+MANTLET_API void GlobalPointToLocal(ShortPoint* p);
+// Where the top left pixel of the port's buffer lies on the screens: a window's owner sets it
+// as the window moves. Screen ports start at their device's corner, worlds at their bounds.
+MANTLET_API void SetPortGlobalPosition(DrawingPort port, int16_t h, int16_t v);
 
 // Clip of the current port.
 MANTLET_API void SetClipRect(const ShortRect* r);
@@ -236,7 +244,7 @@ MANTLET_API void FillArc(const ShortRect* r, int16_t startAngle, int16_t arcAngl
 
 // Polygons: made from points, or recorded from the pen's moves and lines between
 // OpenPolygonRecording and ClosePolygonRecording (nothing is drawn meanwhile).
-MANTLET_API PolygonHandle NewPolygon(const ShortPoint* points, int16_t count);
+MANTLET_API PolygonHandle NewPolygon(const ShortPoint* points, int16_t count);  // <= 8189 points
 MANTLET_API PolygonHandle OpenPolygonRecording(void);
 MANTLET_API void ClosePolygonRecording(void);
 MANTLET_API void FreePolygon(PolygonHandle poly);

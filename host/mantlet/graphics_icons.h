@@ -1,6 +1,6 @@
 // Icons and cursors from their resource data ('ICON', 'ICN#', 'icl4', 'icl8', 'cicn', 'CURS',
-// 'crsr'), big-endian as resources hold them. Lookup by resource number belongs to the
-// resource manager; these take the data.
+// 'crsr'), big-endian as resources hold them: decoders that take the data, and loaders by
+// resource number over the resource manager.
 #pragma once
 
 #include <cstdint>
@@ -42,8 +42,19 @@ MANTLET_API void PlotColorIconInRect(const ShortRect* r, const ColorIcon* icon);
 
 MANTLET_API LayerError CursorFromData(const void* bytes, int32_t size, bool color,
                                       CursorImage* out);
-MANTLET_API void SetCursorShape(const CursorImage* cursor);
+MANTLET_API void SetCursorImage(const CursorImage* cursor);
 MANTLET_API void ShowArrowCursor(void);
 MANTLET_API void GetCurrentCursor(CursorImage* out);
+
+// By resource number, through the open resource files (all of them). Missing resources give
+// null with LastResourceError(); damaged data gives null too.
+MANTLET_API BlockHandle LoadMonochromeIcon(int16_t id);   // the 'ICON' resource, for PlotIconInRect
+MANTLET_API ColorIcon* LoadColorIcon(int16_t id);         // 'cicn', freed with FreeColorIcon
+MANTLET_API BlockHandle LoadCursorResource(int16_t id);   // the 'CURS' resource
+// Makes a 'CURS' resource (or any block of its 68 bytes) the cursor; short data changes nothing.
+MANTLET_API void SetCursorShape(BlockHandle cursor);
+MANTLET_API CursorImage* LoadColorCursor(int16_t id);     // 'crsr', freed with FreeColorCursor
+MANTLET_API void SetColorCursor(const CursorImage* cursor);
+MANTLET_API void FreeColorCursor(CursorImage* cursor);
 
 }  // extern "C"

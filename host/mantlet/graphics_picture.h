@@ -23,7 +23,8 @@ MANTLET_API void EndPictureRecording(void);
 MANTLET_API LayerError DrawPictureInRect(BlockHandle picture, const ShortRect* r);
 MANTLET_API LayerError GetPictureFrame(BlockHandle picture, ShortRect* frame);
 
-// Picture files: a 512-byte header, then the picture with its size and frame big-endian.
+// Picture files: a 512-byte header (written as '0' characters, read unread), then the picture
+// with its size and frame big-endian.
 MANTLET_API LayerError WritePictureFile(BlockHandle picture, const char* path);
 MANTLET_API BlockHandle ReadPictureFile(const char* path);   // null on failure
 

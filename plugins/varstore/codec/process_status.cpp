@@ -38,12 +38,12 @@ int32_t CurrentProcessNumber(HostServiceEntry host) {
   return b.error ? 0 : b.value1;
 }
 
-void SelectProcessErrorSlot(BlockHandle state, int32_t base, HostServiceEntry host) {
-  if (!HasProcessStatusTable(state, base)) return;
+int32_t SelectProcessErrorSlot(BlockHandle state, int32_t base, HostServiceEntry host) {
+  if (!HasProcessStatusTable(state, base)) return 0;
   uint8_t* t = Table(state, base);
   if (LoadU16(t + kFlagsAt) & kGrowFailed) {
     StoreU16(t + kCurrentAt, 0);
-    return;
+    return 0;
   }
   int32_t p = CurrentProcessNumber(host);
   // A number no slot can stand for shares slot 0 rather than index past the table.
@@ -56,18 +56,21 @@ void SelectProcessErrorSlot(BlockHandle state, int32_t base, HostServiceEntry ho
       StoreU32(t + kSlotsAt, uint32_t(int32_t(e)));
       StoreU16(t + kFlagsAt, uint16_t(LoadU16(t + kFlagsAt) | kGrowFailed));
       StoreU16(t + kCurrentAt, 0);
-      return;
+      return 0;
     }
     std::memset(t + kSlotsAt + 4 * (highest + 1), 0, size_t(4 * (p - highest)));
     StoreU16(t + kHighestAt, uint16_t(p));
   }
   StoreU16(t + kCurrentAt, uint16_t(p));
+  return p;
 }
 
-void SetProcessError(BlockHandle state, int32_t base, int16_t status) {
+void SetProcessError(BlockHandle state, int32_t base, int32_t slot, int16_t status) {
   if (!HasProcessStatusTable(state, base)) return;
   uint8_t* t = Table(state, base);
-  StoreU32(t + kSlotsAt + 4 * LoadU16(t + kCurrentAt), uint32_t(int32_t(status)));
+  if (slot < 0 || slot > LoadU16(t + kHighestAt)) return;
+  StoreU16(t + kCurrentAt, uint16_t(slot));
+  StoreU32(t + kSlotsAt + 4 * slot, uint32_t(int32_t(status)));
 }
 
 int32_t GetProcessError(BlockHandle state, int32_t base) {

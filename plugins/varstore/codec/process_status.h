@@ -23,9 +23,11 @@ void InitProcessStatusTable(uint8_t* p);
 bool HasProcessStatusTable(BlockHandle state, int32_t base);
 // The calling process's number from host service 91; 0 when the host reports an error.
 int32_t CurrentProcessNumber(HostServiceEntry host);
-// Makes the calling process's slot current, growing the table when needed.
-void SelectProcessErrorSlot(BlockHandle state, int32_t base, HostServiceEntry host);
-void SetProcessError(BlockHandle state, int32_t base, int16_t status);
+// Makes the calling process's slot current, growing the table when needed, and answers it.
+int32_t SelectProcessErrorSlot(BlockHandle state, int32_t base, HostServiceEntry host);
+// Stores the status in the slot the command selected: a host service (the bundle alert) may have
+// run another process's command meanwhile and made its slot current.
+void SetProcessError(BlockHandle state, int32_t base, int32_t slot, int16_t status);
 int32_t GetProcessError(BlockHandle state, int32_t base);
 
 }  // namespace varstore

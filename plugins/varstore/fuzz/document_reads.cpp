@@ -31,13 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   intptr_t cell = StartedVarstow();
   static const std::string path = "/tmp/varstore-fuzz-" + std::to_string(getpid());
+  static const std::string hostPath = "C:\\tmp\\varstore-fuzz-" + std::to_string(getpid());
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   std::fwrite(data + 2, 1, size - 2, f);
   std::fclose(f);
   uint8_t name[256];
-  name[0] = uint8_t(path.size());
-  path.copy(reinterpret_cast<char*>(name + 1), path.size());
+  name[0] = uint8_t(hostPath.size());
+  hostPath.copy(reinterpret_cast<char*>(name + 1), hostPath.size());
   void* openParams[4] = {name, nullptr, nullptr, nullptr};
   ResultCell opened{};
   varstow::Dispatch(3, openParams, &cell, &opened);

@@ -77,17 +77,35 @@ bool CompareBundles(BlockHandle a, BlockHandle b) {
   return std::memcmp(Bytes(a), Bytes(b), size_t(kBundleHeaderSize + ha.dataLength)) == 0;
 }
 
+BundleTransport::BundleTransport(BlockHandle bundle) : bundle_(bundle) {
+  LockBlock(bundle_);
+  bytes_ = Bytes(bundle_);
+  blockBytes_ = GetRelocatableBlockSize(bundle_);
+  header_ = LoadBundleHeader(bundle_);
+}
+
+BundleTransport::~BundleTransport() {
+  if (IsValidBlock(bundle_)) UnlockBlock(bundle_);
+}
+
+void BundleTransport::StoreFields() {
+  StoreField(bytes_ + 4, header_.dataLength);
+  StoreField(bytes_ + 8, header_.position);
+}
+
 int16_t BundleTransport::ReserveStreamSpace(int64_t n) {
-  BundleHeader h = LoadBundleHeader(bundle_);
-  int64_t size = GetRelocatableBlockSize(bundle_);
-  if (size - h.dataLength - kBundleHeaderSize >= n) return 0;
+  if (blockBytes_ - header_.dataLength - kBundleHeaderSize >= n) return 0;
   // Growth goes in steps of the block size; a step below 1 cannot be taken.
-  if (h.blockSize < 1) return kErrParam;
-  int64_t need = n + h.dataLength + kBundleHeaderSize;
-  int64_t grown = (need + h.blockSize - 1) / h.blockSize * h.blockSize;
+  if (header_.blockSize < 1) return kErrParam;
+  int64_t need = n + header_.dataLength + kBundleHeaderSize;
+  int64_t grown = (need + header_.blockSize - 1) / header_.blockSize * header_.blockSize;
   if (grown > kMaxBlockBytes) return kErrMemory;
-  ResizeRelocatableBlock(bundle_, int32_t(grown));
-  return LastMemoryError();
+  UnlockBlock(bundle_);
+  LayerError e = ResizeRelocatableBlock(bundle_, int32_t(grown));
+  LockBlock(bundle_);
+  bytes_ = Bytes(bundle_);
+  blockBytes_ = GetRelocatableBlockSize(bundle_);
+  return e;
 }
 
 int16_t BundleTransport::WriteStreamBytes(int32_t count, const void* source) {
@@ -95,39 +113,35 @@ int16_t BundleTransport::WriteStreamBytes(int32_t count, const void* source) {
   int16_t e = ReserveStreamSpace(count);
   if (e) return e;
   if (count == 0) return 0;
-  BundleHeader h = LoadBundleHeader(bundle_);
-  std::memmove(Bytes(bundle_) + kBundleHeaderSize + h.position, source, size_t(count));
+  std::memmove(bytes_ + kBundleHeaderSize + header_.position, source, size_t(count));
   // A write in the middle cuts off what followed it.
-  h.position += count;
-  h.dataLength = h.position;
-  StoreBundleHeader(bundle_, h);
+  header_.position += count;
+  header_.dataLength = header_.position;
+  StoreFields();
   return 0;
 }
 
 int16_t BundleTransport::ReadStreamBytes(int32_t count, void* destination) {
   if (count < 0) return kErrParam;
-  BundleHeader h = LoadBundleHeader(bundle_);
-  if (int64_t(h.dataLength) - h.position < count) return kErrEndOfFile;
+  if (int64_t(header_.dataLength) - header_.position < count) return kErrEndOfFile;
   if (count == 0) return 0;
-  std::memcpy(destination, Bytes(bundle_) + kBundleHeaderSize + h.position, size_t(count));
-  h.position += count;
-  StoreBundleHeader(bundle_, h);
+  std::memcpy(destination, bytes_ + kBundleHeaderSize + header_.position, size_t(count));
+  header_.position += count;
+  StoreFields();
   return 0;
 }
 
 int16_t BundleTransport::SkipStreamBytes(int32_t count) {
   if (count < 0) return kErrParam;
-  BundleHeader h = LoadBundleHeader(bundle_);
   // A skip past the data leaves the position where it was.
-  if (int64_t(h.dataLength) - h.position < count) return kErrEndOfFile;
-  h.position += count;
-  StoreBundleHeader(bundle_, h);
+  if (int64_t(header_.dataLength) - header_.position < count) return kErrEndOfFile;
+  header_.position += count;
+  StoreFields();
   return 0;
 }
 
 int64_t BundleTransport::RemainingStreamBytes() {
-  BundleHeader h = LoadBundleHeader(bundle_);
-  return int64_t(h.dataLength) - h.position;
+  return int64_t(header_.dataLength) - header_.position;
 }
 
 }  // namespace sheafer

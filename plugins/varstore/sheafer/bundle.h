@@ -54,10 +54,15 @@ inline int16_t StatusOf(BundleCheck c) { return c == BundleCheck::kBundleValid ?
 // True when both are empty or both hold the same header and data.
 bool CompareBundles(BlockHandle a, BlockHandle b);
 
-// The codec's transport over a validated bundle.
+// The codec's transport over a validated bundle. The bundle stays locked while the transport
+// holds its address; only the transport's own growth unlocks it for the resize.
 class BundleTransport : public varstore::StreamTransport {
  public:
-  explicit BundleTransport(BlockHandle bundle) : bundle_(bundle) {}
+  explicit BundleTransport(BlockHandle bundle);
+  ~BundleTransport() override;
+  BundleTransport(const BundleTransport&) = delete;
+  BundleTransport& operator=(const BundleTransport&) = delete;
+
   int16_t WriteStreamBytes(int32_t count, const void* source) override;  // WriteBundleBytes
   int16_t ReadStreamBytes(int32_t count, void* destination) override;    // ReadBundleBytes
   int16_t SkipStreamBytes(int32_t count) override;                       // AdvanceBundlePosition
@@ -65,7 +70,12 @@ class BundleTransport : public varstore::StreamTransport {
   int16_t ReserveStreamSpace(int64_t bytes) override;                    // ReserveBundleSpace
 
  private:
+  void StoreFields();
+
   BlockHandle bundle_;
+  uint8_t* bytes_;
+  int64_t blockBytes_;
+  BundleHeader header_;
 };
 
 }  // namespace sheafer

@@ -2,6 +2,7 @@
 #include "sheafer/sheafer.h"
 
 #include <cstring>
+#include <optional>
 
 #include "codec/process_status.h"
 #include "codec/value_stream.h"
@@ -80,8 +81,12 @@ T* Param(void** params, int i) {
 
 // Commands that work on a validated bundle; the status is the command's.
 int16_t RunBundleCommand(int32_t selector, BlockHandle bundle, void** params, ResultCell* result) {
-  BundleTransport transport(bundle);
-  gCodec.transport = &transport;
+  // Only the value commands move items; the others work on the header themselves.
+  std::optional<BundleTransport> transport;
+  if (selector >= kWriteInteger && selector <= kReadBlock) {
+    transport.emplace(bundle);
+    gCodec.transport = &*transport;
+  }
   void* p2 = Param<void>(params, 1);
   // Write commands need their value; read commands their result storage.
   bool isWrite = selector >= kWriteInteger && selector <= kReadBlock && (selector % 2) == 1;
@@ -199,7 +204,7 @@ void Dispatch(int32_t selector, void** params, intptr_t* data, ResultCell* resul
   if (selector <= 0 || !data) return;
   BlockHandle table = BlockHandle(*data);
   if (!varstore::HasProcessStatusTable(table, kTableBase)) return;
-  varstore::SelectProcessErrorSlot(table, kTableBase, gHost);
+  int32_t slot = varstore::SelectProcessErrorSlot(table, kTableBase, gHost);
   if (selector == kLastStatus) {
     result->value = varstore::GetProcessError(table, kTableBase);
     return;
@@ -250,6 +255,7 @@ void Dispatch(int32_t selector, void** params, intptr_t* data, ResultCell* resul
       bool isWrite = selector >= kWriteInteger && selector <= kWriteBlock && (selector % 2) == 1;
       BundleHeader before = LoadBundleHeader(bundle);
       status = RunBundleCommand(selector, bundle, params, result);
+      gCodec.transport = nullptr;
       // A write that failed part way leaves no half item for the next read to stumble on: the
       // data ends where the item would have started, as it would after the item.
       if (status && isWrite && IsValidBlock(bundle)) {
@@ -263,7 +269,7 @@ void Dispatch(int32_t selector, void** params, intptr_t* data, ResultCell* resul
       break;
     }
   }
-  varstore::SetProcessError(table, kTableBase, status);
+  varstore::SetProcessError(table, kTableBase, slot, status);
 }
 
 }  // namespace sheafer

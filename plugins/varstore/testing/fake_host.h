@@ -12,6 +12,8 @@ struct FakeHost {
   static inline int32_t process = 1;
   static inline int16_t processError = 0;  // the error word of service 91
   static inline int32_t calls = 0;
+  // Runs inside the resource-map service, as a host that serves another process meanwhile.
+  static inline void (*duringResourceMap)() = nullptr;
 
   static void Entry(int32_t service, ServiceBlock* b) {
     ++calls;
@@ -22,6 +24,11 @@ struct FakeHost {
         break;
       case kServiceGetResourceMapId:
         b->value1 = 15000;
+        if (duringResourceMap) {
+          auto hook = duringResourceMap;
+          duringResourceMap = nullptr;
+          hook();
+        }
         break;
       default:
         b->error = -1;

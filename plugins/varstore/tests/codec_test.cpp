@@ -10,6 +10,7 @@
 #include "codec/array_layout.h"
 #include "codec/value_stream.h"
 #include "host/mantlet/memory.h"
+#include "testing/array_samples.h"
 #include "testing/foreign_writer.h"
 #include "testing/host_arrays.h"
 #include "testing/memory_transport.h"
@@ -128,46 +129,9 @@ TEST_F(CodecTest, OldPictureInTheCellIsFreedRawBlockIsNot) {
 // ---------------------------------------------------------------------------------------------
 // Arrays
 
-HostArray Filled(uint8_t type, int32_t n, int32_t width = 0) {
-  HostArray a = NewArray(type, n, width);
-  a.current = int16_t(n / 2);
-  for (int32_t i = 0; i <= n; ++i) {
-    switch (type) {
-      case kTypeRealArray: Set<double>(a, i, i * 1.5 - 7); break;
-      case kTypeIntegerArray: Set<int16_t>(a, i, int16_t(i * 300 - 1000)); break;
-      case kTypeLongintArray: Set<int32_t>(a, i, i * 100000 - 7); break;
-      case kTypeDateArray: Set<DateValue>(a, i, DateValue{int16_t(i + 1), 2, int16_t(1990 + i)}); break;
-      case kTypeTextArray: SetText(a, i, std::string(size_t(i), char('a' + i % 26))); break;
-      case kTypePictureArray: if (i % 3) SetPicture(a, i, "picture " + std::to_string(i)); break;
-      case kTypeStringArray: SetString(a, i, "s" + std::to_string(i)); break;
-      case kTypeBooleanArray: SetBool(a, i, i % 3 == 1); break;
-      case kTypePointerArray:
-        for (int k = 0; k < kPointerElementSize; ++k)
-          Bytes(a.data)[i * kPointerElementSize + k] = uint8_t(i + k);
-        break;
-    }
-  }
-  return a;
-}
+HostArray Filled(uint8_t type, int32_t n, int32_t width = 0) { return SampleArray(type, n, width); }
 
-void ExpectSameArrays(const HostArray& a, const HostArray& b) {
-  ASSERT_EQ(a.type, b.type);
-  ASSERT_EQ(+a.count, +b.count);
-  EXPECT_EQ(a.current, b.current);
-  for (int32_t i = 0; i <= a.count; ++i) {
-    switch (a.type) {
-      case kTypeTextArray: EXPECT_EQ(GetText(a, i), GetText(b, i)) << i; break;
-      case kTypePictureArray: EXPECT_EQ(GetPicture(a, i), GetPicture(b, i)) << i; break;
-      case kTypeStringArray: EXPECT_EQ(GetString(a, i), GetString(b, i)) << i; break;
-      case kTypeBooleanArray: EXPECT_EQ(GetBool(a, i), GetBool(b, i)) << i; break;
-      case kTypeArray2D: ExpectSameArrays(GetRow(a, i), GetRow(b, i)); break;
-      default: {
-        int32_t s = ArrayElementSize(a.type);
-        EXPECT_EQ(std::memcmp(Bytes(a.data) + i * s, Bytes(b.data) + i * s, size_t(s)), 0) << i;
-      }
-    }
-  }
-}
+void ExpectSameArrays(const HostArray& a, const HostArray& b) { EXPECT_EQ(ArrayDifference(a, b), ""); }
 
 TEST_F(CodecTest, EveryArrayTypeRoundTrips) {
   const uint8_t types[] = {kTypeRealArray, kTypeIntegerArray, kTypeLongintArray, kTypeDateArray,

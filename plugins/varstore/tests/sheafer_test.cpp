@@ -7,6 +7,7 @@
 
 #include "host/mantlet/memory.h"
 #include "host/mantlet/resources.h"
+#include "testing/array_samples.h"
 #include "testing/fake_host.h"
 #include "testing/foreign_writer.h"
 #include "testing/host_arrays.h"
@@ -407,6 +408,50 @@ TEST_F(SheaferTest, WithItsResourceFileOpenTheAlertFindsItsResources) {
   std::memcpy(&list, Bytes(alert) + 8, 2);
   EXPECT_EQ(list, 15001);
   CloseResourceFile(file);
+}
+
+// The bundle alert asks the host for the resource map; the host may run another process's
+// command meanwhile. Each command's status still lands in its own process's slot.
+LoadedPlugin* gReentered = nullptr;
+int32_t gReenteredBundle = 0;
+
+TEST_F(SheaferTest, StatusLandsInTheCallersSlotAfterReentry) {
+  gReentered = &plugin;
+  gReenteredBundle = bundle;
+  FakeHost::duringResourceMap = [] {
+    int32_t saved = FakeHost::process;
+    FakeHost::process = 7;
+    gReentered->Value(kNextItemType, {&gReenteredBundle});
+    FakeHost::process = saved;
+  };
+  int32_t none = 0;
+  plugin.Value(kReadLongint, {&none});
+  EXPECT_EQ(FakeHost::duringResourceMap, nullptr);  // the alert did ask for the map
+  EXPECT_EQ(Status(), 54);
+  FakeHost::process = 7;
+  EXPECT_EQ(Status(), -39);
+}
+
+TEST_F(SheaferTest, EveryArrayTypeRoundTrips) {
+  for (uint8_t type : kEveryArrayType) {
+    for (int32_t n : {0, 7, 3000}) {
+      HostArray a = SampleArray(type, n);
+      plugin.Value(kWriteArray, {&bundle, &a});
+      EXPECT_EQ(Status(), 0) << int(type);
+      int32_t marker = n;
+      plugin.Value(kWriteLongint, {&bundle, &marker});
+      int32_t zero = 0;
+      plugin.Value(kSetPosition, {&bundle, &zero});
+      HostArray b = type == kTypeArray2D ? SampleArray(kTypeArray2D, 1) : NewArray(type, 1, 20);
+      plugin.Value(kReadArray, {&bundle, &b});
+      EXPECT_EQ(Status(), 0) << int(type);
+      EXPECT_EQ(ArrayDifference(a, b), "") << int(type) << " n " << n;
+      EXPECT_EQ(On(kReadLongint), n);
+      plugin.Value(kSetPosition, {&bundle, &zero});
+      FreeArray(a);
+      FreeArray(b);
+    }
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/mantlet/memory.h"
+#include "testing/array_samples.h"
 #include "testing/fake_host.h"
 #include "testing/foreign_writer.h"
 #include "testing/host_arrays.h"
@@ -54,14 +55,21 @@ class VarstowTest : public ::testing::Test {
   }
   int32_t Status() { return plugin.Value(kLastStatus); }
   std::string PathOf(const std::string& name) { return dir + "/" + name; }
+  // Host code names documents by Windows paths; C: is the root.
+  std::string HostPathOf(const std::string& name) {
+    std::string p = "C:" + PathOf(name);
+    for (char& ch : p)
+      if (ch == '/') ch = '\\';
+    return p;
+  }
   int32_t CreateAndOpen(const std::string& name) {
-    Pascal n(PathOf(name)), creator("OSTR"), type("DATA");
+    Pascal n(HostPathOf(name)), creator("OSTR"), type("DATA");
     plugin.Value(kCreate, {n.s, creator.s, type.s});
     EXPECT_EQ(Status(), 0);
     return Open(name);
   }
   int32_t Open(const std::string& name) {
-    Pascal n(PathOf(name));
+    Pascal n(HostPathOf(name));
     return plugin.Value(kOpen, {n.s});
   }
   void Close(int32_t& doc) { plugin.Value(kClose, {&doc}); }
@@ -252,7 +260,7 @@ TEST_F(VarstowTest, OpeningTwiceAndBadReferences) {
   int32_t doc = CreateAndOpen("once");
   EXPECT_EQ(Open("once"), 0);
   EXPECT_EQ(Status(), -49);
-  Pascal n(PathOf("once")), c("ABCD"), t("EFGH");
+  Pascal n(HostPathOf("once")), c("ABCD"), t("EFGH");
   plugin.Value(kCreate, {n.s, c.s, t.s});
   EXPECT_EQ(Status(), -48);
   EXPECT_EQ(Open("missing"), 0);
@@ -267,17 +275,12 @@ TEST_F(VarstowTest, OpeningTwiceAndBadReferences) {
   EXPECT_EQ(Status(), 0);
 }
 
-TEST_F(VarstowTest, WindowsPathsOnTheDefaultDrive) {
-  std::string win = "C:" + dir + "\\win";
-  for (char& ch : win)
-    if (ch == '/') ch = '\\';
-  Pascal n(win), c("OSTR"), t("DATA");
-  plugin.Value(kCreate, {n.s, c.s, t.s});
-  EXPECT_EQ(Status(), 0);
-  EXPECT_TRUE(fs::exists(PathOf("win")));
-  Pascal other("Q:\\nowhere");
-  EXPECT_EQ(plugin.Value(kOpen, {other.s}), 0);
-  EXPECT_NE(Status(), 0);
+TEST_F(VarstowTest, UnknownDrivesAndPlainLinuxPathsAreNotFound) {
+  for (const std::string& name : {std::string("Q:\\nowhere"), PathOf("linux")}) {
+    Pascal n(name);
+    EXPECT_EQ(plugin.Value(kOpen, {n.s}), 0);
+    EXPECT_NE(Status(), 0) << name;
+  }
 }
 
 TEST_F(VarstowTest, StatusesArePerProcessAndOtherSelectors) {
@@ -311,6 +314,30 @@ TEST_F(VarstowTest, StatusesArePerProcessAndOtherSelectors) {
     EXPECT_EQ(Status(), -39) << p;
   }
   FakeHost::process = 1;
+  Close(doc);
+}
+
+TEST_F(VarstowTest, EveryArrayTypeRoundTrips) {
+  int32_t doc = CreateAndOpen("arrays");
+  std::vector<HostArray> written;
+  for (uint8_t type : kEveryArrayType) {
+    for (int32_t n : {0, 7, 3000}) {
+      written.push_back(SampleArray(type, n));
+      Write(doc, kWriteArray, written.back());
+      Write<int32_t>(doc, kWriteLongint, n);
+    }
+  }
+  Close(doc);
+  doc = Open("arrays");
+  for (HostArray& a : written) {
+    HostArray b = a.type == kTypeArray2D ? SampleArray(kTypeArray2D, 1) : NewArray(a.type, 1, 20);
+    plugin.Value(kReadArray, {&doc, &b});
+    EXPECT_EQ(Status(), 0) << int(a.type);
+    EXPECT_EQ(ArrayDifference(a, b), "") << int(a.type) << " count " << +a.count;
+    EXPECT_EQ(plugin.Value(kReadLongint, {&doc}), +a.count);
+    FreeArray(a);
+    FreeArray(b);
+  }
   Close(doc);
 }
 

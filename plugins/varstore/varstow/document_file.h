@@ -1,8 +1,8 @@
 // The platform layer's file calls that documents are read and written with.
 //
-// The layer's file area is not in the tree yet: document_file_posix.cpp carries these calls over
-// POSIX with a small open-file table of its own. At integration that one file is replaced by one
-// that forwards to the layer; nothing else here changes.
+// They first ran over POSIX with an open-file table of their own, until the layer's file area
+// was in the tree; now document_file.cpp forwards them to the layer. The transport sees only
+// this interface.
 #pragma once
 
 #include <cstdint>
@@ -17,24 +17,10 @@ enum : int16_t {
   kFromMark = 3,
 };
 
-// Platform file statuses used here besides the shared ones of host/ostra.h.
-enum : int16_t {
-  kErrIO = -36,
-  kErrDiskFull = -34,
-  kErrNoVolume = -35,
-  kErrBadName = -37,
-  kErrTooManyOpen = -42,
-  kErrLocked = -44,
-  kErrOpenForWriting = -49,
-  kErrPermission = -54,
-  kErrWritePermission = -61,
-  kErrNoFolder = -120,
-};
-
 LayerError CreateFileByName(const uint8_t* name, int16_t volume, FourCharCode creator,
                             FourCharCode type);
-// Opens for reading and writing (reading only when the file cannot be written); a file that is
-// already open for writing gives -49.
+// Opens for reading and writing; a file that is
+// already open for writing gives -49 and reference 0.
 LayerError OpenFileByName(const uint8_t* name, int16_t volume, int16_t* ref);
 LayerError CloseFileByRef(int16_t ref);
 // *count bytes at the file mark; *count becomes what was moved. Fewer bytes than asked: -39.

@@ -205,12 +205,14 @@ void Dispatch(int32_t selector, void** params, intptr_t* data, ResultCell* resul
   BlockHandle state = BlockHandle(*data);
   if (!varstore::HasProcessStatusTable(state, kTableBase)) return;
   if (GetRelocatableBlockSize(BufferOf(state)) < kTransferBufferSize) return;
-  varstore::SelectProcessErrorSlot(state, kTableBase, gHost);
+  int32_t slot = varstore::SelectProcessErrorSlot(state, kTableBase, gHost);
   if (selector == kLastStatus) {
     result->value = varstore::GetProcessError(state, kTableBase);
     return;
   }
-  varstore::SetProcessError(state, kTableBase, RunCommand(selector, state, params, result));
+  int16_t status = RunCommand(selector, state, params, result);
+  gCodec.transport = nullptr;
+  varstore::SetProcessError(state, kTableBase, slot, status);
 }
 
 }  // namespace varstow

@@ -55,6 +55,7 @@ std::vector<std::string> SortedEntries(const std::string& dir) {
   if (!d) return names;
   while (dirent* e = readdir(d)) {
     if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+    if (!NameFitsWindows(e->d_name)) continue;
     names.emplace_back(e->d_name);
   }
   closedir(d);
@@ -305,8 +306,11 @@ MANTLET_API LayerError SetCatalogInfoByBlock(CatalogInfoBlock* block) {
     extra.creator = block->creator;
   }
   extra.finderFlags = block->finderFlags;
-  extra.haveCreation = true;
-  extra.creationUnix = UnixTimeFromSeconds(block->creationDate);
+  // A date of 0 is "not given": a caller that filled only the type keeps the file's dates.
+  if (block->creationDate) {
+    extra.haveCreation = true;
+    extra.creationUnix = UnixTimeFromSeconds(block->creationDate);
+  }
   if (block->backupDate) {
     extra.haveBackup = true;
     extra.backupDate = block->backupDate;

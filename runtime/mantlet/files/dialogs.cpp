@@ -20,6 +20,7 @@ struct DialogState {
   std::vector<FileDialogRequest> calls;
   int32_t failures = 0;
   FileDialogFallback fallback = nullptr;
+  std::string lastPaths;  // NUL-separated
 };
 
 DialogState& state() {
@@ -115,6 +116,17 @@ MANTLET_API bool GetFileDialogCall(int32_t index, FileDialogRequest* out) {
 
 MANTLET_API int32_t FileDialogFailureCount(void) { return state().failures; }
 
+MANTLET_API int32_t LastFileDialogPaths(char* out, int32_t capacity) {
+  const std::string& p = state().lastPaths;
+  if (!out || capacity < int32_t(p.size()) + 2) return 0;
+  std::memcpy(out, p.data(), p.size());
+  out[p.size()] = '\0';
+  out[p.size() + 1] = '\0';
+  int32_t count = 0;
+  for (size_t i = 0; i < p.size(); i += std::strlen(p.data() + i) + 1) ++count;
+  return count;
+}
+
 MANTLET_API int32_t AnswerFileDialog(const FileDialogRequest* request, char* out, int32_t capacity) {
   if (!request || !out || capacity < 2) return 0;
   out[0] = out[1] = '\0';
@@ -124,9 +136,13 @@ MANTLET_API int32_t AnswerFileDialog(const FileDialogRequest* request, char* out
     if (s.fallback) {
       int32_t n = s.fallback(request, out, capacity);
       out[capacity - 1] = out[capacity - 2] = '\0';
+      s.lastPaths.clear();
+      for (int32_t i = 0, k = 0; k < n && out[i]; ++k, i += int32_t(std::strlen(out + i)) + 1)
+        s.lastPaths.append(out + i, std::strlen(out + i) + 1);
       return n < 0 ? 0 : n;
     }
     ++s.failures;
+    s.lastPaths.clear();
     return 0;
   }
   Reply r = s.replies.front();
@@ -139,6 +155,7 @@ MANTLET_API int32_t AnswerFileDialog(const FileDialogRequest* request, char* out
     ++count;
   }
   out[used] = '\0';
+  s.lastPaths.assign(out, size_t(used));
   return count;
 }
 

@@ -19,7 +19,7 @@ Drive* drives() {
   if (!ready) {
     ready = true;
     table[2].mapped = true;
-    table[2].dir = "/";
+    table[2].dir.assign(1, '/');
     table[2].type = kDriveFixed;
   }
   return table;
@@ -198,12 +198,10 @@ LayerError MakeFullPath(const std::string& path, std::string& out) {
     if (rest.empty() || !IsSeparator(rest[0])) {
       // "X:name" is relative to the drive's current folder: ours for the current drive.
       if (drive == curDrive) {
-        std::string cur;
-        if (LinuxDirOfFolderId(curDrive, DefaultFolderId(), cur)) {
-          std::string win;
-          int d;
-          if (WindowsOfLinuxPath(cur, &d, win) && d == drive) base = SplitComponents(win.substr(2));
-        }
+        std::string cur, win;
+        if (LinuxDirOfFolderId(curDrive, DefaultFolderId(), cur) &&
+            WindowsOfLinuxPathOnDrive(drive, cur, win))
+          base = SplitComponents(win.substr(2));
       }
     }
   } else {
@@ -212,9 +210,8 @@ LayerError MakeFullPath(const std::string& path, std::string& out) {
     rest = path;
     if (!IsSeparator(rest[0])) {
       std::string cur, win;
-      int d;
-      if (LinuxDirOfFolderId(curDrive, DefaultFolderId(), cur) && WindowsOfLinuxPath(cur, &d, win) &&
-          d == drive)
+      if (LinuxDirOfFolderId(curDrive, DefaultFolderId(), cur) &&
+          WindowsOfLinuxPathOnDrive(drive, cur, win))
         base = SplitComponents(win.substr(2));
     }
   }
@@ -278,36 +275,51 @@ LayerError LinuxOfFullPath(const std::string& full, std::string& linuxPath, int*
   return kNoErr;
 }
 
-bool WindowsOfLinuxPath(const std::string& linuxPath, int* drive, std::string& windows) {
-  int best = -1;
-  size_t bestLen = 0;
-  for (int i = 0; i < kDriveCount; ++i) {
-    const Drive& dr = drives()[i];
-    if (!dr.mapped) continue;
-    size_t n = dr.dir.size();
-    bool under;
-    if (dr.dir == "/")
-      under = !linuxPath.empty() && linuxPath[0] == '/';
-    else
-      under = linuxPath.compare(0, n, dr.dir) == 0 &&
-              (linuxPath.size() == n || linuxPath[n] == '/');
-    if (under && (best < 0 || n > bestLen)) {
-      best = i;
-      bestLen = n;
-    }
+bool WindowsOfLinuxPathOnDrive(int drive, const std::string& linuxPath, std::string& windows) {
+  if (drive < 0 || drive >= kDriveCount || !drives()[drive].mapped) return false;
+  const std::string& dir = drives()[drive].dir;
+  std::string rest;
+  if (dir == "/") {
+    if (linuxPath.empty() || linuxPath[0] != '/') return false;
+    rest = linuxPath.substr(1);
+  } else {
+    if (linuxPath.compare(0, dir.size(), dir) != 0 ||
+        (linuxPath.size() != dir.size() && linuxPath[dir.size()] != '/'))
+      return false;
+    rest = linuxPath.substr(dir.size());
   }
-  if (best < 0) return false;
-  std::string rest = drives()[best].dir == "/" ? linuxPath.substr(1) : linuxPath.substr(bestLen);
   std::string win;
-  win += char('A' + best);
+  win += char('A' + drive);
   win += ":\\";
   for (const std::string& c : SplitComponents(rest)) {
     if (win.back() != '\\') win += '\\';
     win += WindowsFromUtf8(c);
   }
   windows = win;
-  *drive = best;
   return true;
+}
+
+bool WindowsOfLinuxPath(const std::string& linuxPath, int* drive, std::string& windows) {
+  int best = -1;
+  size_t bestLen = 0;
+  std::string scratch;
+  for (int i = 0; i < kDriveCount; ++i) {
+    if (!drives()[i].mapped || !WindowsOfLinuxPathOnDrive(i, linuxPath, scratch)) continue;
+    if (best < 0 || drives()[i].dir.size() > bestLen) {
+      best = i;
+      bestLen = drives()[i].dir.size();
+    }
+  }
+  if (best < 0) return false;
+  *drive = best;
+  return WindowsOfLinuxPathOnDrive(best, linuxPath, windows);
+}
+
+bool NameFitsWindows(const std::string& utf8Name) {
+  // A character Windows-1252 lacks turns into '?', which no Windows name may hold either.
+  for (unsigned char c : WindowsFromUtf8(utf8Name))
+    if (c == '\\' || BadNameCharacter(c)) return false;
+  return !utf8Name.empty();
 }
 
 LayerError LayerErrorOfErrno(int error) {
@@ -435,9 +447,8 @@ MANTLET_API int32_t WindowsPathOfLinuxPath(const char* linuxPath, char* out, int
 
 MANTLET_API int32_t CurrentWindowsFolder(char* out, int32_t capacity) {
   std::string dir, win;
-  int drive;
   if (DefaultDrive() < 0 || !LinuxDirOfFolderId(DefaultDrive(), DefaultFolderId(), dir) ||
-      !WindowsOfLinuxPath(dir, &drive, win))
+      !WindowsOfLinuxPathOnDrive(DefaultDrive(), dir, win))
     return kErrNotFound;
   return CopyOut(win, out, capacity);
 }

@@ -374,30 +374,22 @@ MANTLET_API LayerError NativePathOfFolderItem(int32_t folderId, VolumeRef volume
   LayerError e = ResolveItem(volume, folderId, name, item);
   if (e) return e;
   std::string win;
-  int drive;
-  if (!WindowsOfLinuxPath(item.linuxPath, &drive, win) || drive != item.drive) {
-    // The same directory may sit under another drive with a longer match; name it from this one.
-    win = std::string(1, char('A' + item.drive)) + ":\\";
-    const std::string& root = DriveAt(item.drive).dir;
-    std::string rest = item.linuxPath.substr(root == "/" ? 1 : root.size());
-    std::string part;
-    for (char c : rest + "/") {
-      if (c == '/') {
-        if (!part.empty()) {
-          if (win.back() != '\\') win += '\\';
-          win += WindowsFromUtf8(part);
-        }
-        part.clear();
-      } else {
-        part += c;
-      }
-    }
-  }
+  if (!WindowsOfLinuxPathOnDrive(item.drive, item.linuxPath, win)) return kErrFolderNotFound;
   bool folderItself = !name || name[0] == 0;
-  if ((folderItself || item.isFolder) && win.back() != '\\' && folderItself) win += '\\';
+  if (folderItself && win.back() != '\\') win += '\\';
   if (win.size() > size_t(kMaxWindowsPath)) return kErrBadName;
   std::memcpy(out, win.c_str(), win.size() + 1);
   return kNoErr;
+}
+
+MANTLET_API LayerError LinuxPathOfFileItem(VolumeRef volume, int32_t folderId, const uint8_t* name,
+                                           char* out, int32_t capacity) {
+  Item item;
+  LayerError e = ResolveItem(volume, folderId, name, item);
+  if (e) return e;
+  if (!out || capacity <= int32_t(item.linuxPath.size())) return kErrBadName;
+  std::memcpy(out, item.linuxPath.c_str(), item.linuxPath.size() + 1);
+  return item.exists ? kNoErr : kErrNotFound;
 }
 
 MANTLET_API LayerError NativePathOfVolumeItem(VolumeRef volume, const uint8_t* name, char* out) {

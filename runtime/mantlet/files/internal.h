@@ -43,6 +43,12 @@ LayerError LinuxOfFullPath(const std::string& full, std::string& linuxPath, int*
 std::string ChildLinuxPath(const std::string& dir, const std::string& windowsName);
 // The drive and the Windows path of a Linux path; false when no drive holds it.
 bool WindowsOfLinuxPath(const std::string& linuxPath, int* drive, std::string& windows);
+// The Windows path of a Linux path below the given drive's directory ("X:\..."); false when it
+// is not below it.
+bool WindowsOfLinuxPathOnDrive(int drive, const std::string& linuxPath, std::string& windows);
+// Whether a Linux name can be named on Windows at all: names holding a separator or a character
+// Windows refuses are left out of listings, so a listed name always leads back to its file.
+bool NameFitsWindows(const std::string& utf8Name);
 
 // Folder ids.
 int32_t FolderIdOfLinuxDir(int drive, const std::string& linuxDir);   // 0 when it is no folder

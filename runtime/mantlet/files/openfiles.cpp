@@ -80,7 +80,8 @@ LayerError OpenItem(const Item& item, int8_t permission, FileRef* out) {
   struct stat st;
   if (stat(item.linuxPath.c_str(), &st) != 0) return LayerErrorOfErrno(errno);
   bool readOnlyDrive = DriveAt(item.drive).readOnly;
-  bool locked = access(item.linuxPath.c_str(), W_OK) != 0;
+  // Locked is the owner's write bit, as the catalog shows it (and as it holds for root too).
+  bool locked = !(st.st_mode & S_IWUSR);
   bool wantWrite = permission != kPermRead;
   if (wantWrite && permission != kPermCurrent) {
     if (readOnlyDrive) return kErrWriteProtected;
@@ -167,7 +168,7 @@ LayerError DeleteItem(const Item& item) {
   if (stat(item.linuxPath.c_str(), &st) != 0) return LayerErrorOfErrno(errno);
   for (const Slot& s : slots())
     if (s.used && s.device == uint64_t(st.st_dev) && s.inode == uint64_t(st.st_ino)) return kErrFileBusy;
-  if (access(item.linuxPath.c_str(), W_OK) != 0 && errno == EACCES) return kErrFileLocked;
+  if (!(st.st_mode & S_IWUSR)) return kErrFileLocked;
   if (unlink(item.linuxPath.c_str()) != 0) return LayerErrorOfErrno(errno);
   return kNoErr;
 }

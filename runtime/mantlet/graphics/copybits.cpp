@@ -188,9 +188,15 @@ void copyBits(const PixelMap* src, const PixelMap* mask, bool deepMask, const Pi
   // A copy onto itself reads the source before writing.
   std::vector<uint32_t> snapshot;
   Sampler snap;
-  if (dp && src == &dp->map) {
-    snapshot.assign(dp->pixels, dp->pixels + size_t(dp->stride) * size_t(dp->height));
-    PixelMap copy = dp->map;
+  const uint8_t* sBase = static_cast<const uint8_t*>(src->baseAddress);
+  const uint8_t* dBase = reinterpret_cast<const uint8_t*>(pixels);
+  size_t sBytes = size_t(s.rowBytes) * size_t(s.height);
+  size_t dBytes = dp ? size_t(dp->stride) * 4 * size_t(dp->height) : size_t(stride) * 4 * size_t(dst->bounds.bottom - dst->bounds.top);
+  if (sBase < dBase + dBytes && dBase < sBase + sBytes) {
+    // Source and destination share pixels (ports of one screen, or a map onto itself).
+    snapshot.resize((sBytes + 3) / 4);
+    std::memcpy(snapshot.data(), sBase, sBytes);
+    PixelMap copy = *src;
     copy.baseAddress = snapshot.data();
     snap.init(&copy);
     s = snap;

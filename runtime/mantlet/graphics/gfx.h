@@ -67,6 +67,7 @@ struct Port {
   uint32_t* pixels = nullptr;   // row 0 is the buffer's top
   int32_t width = 0, height = 0, stride = 0;
   int32_t originH = 0, originV = 0;  // local coordinates of buffer pixel (0, 0)
+  int32_t globalH = 0, globalV = 0;  // global coordinates of buffer pixel (0, 0)
   int16_t depth = 32;
   GraphicsDevice device = 0;
   PixelMap map{};
@@ -86,7 +87,7 @@ struct Port {
   int16_t txFont = 0, txSize = 0, txFace = 0, txMode = kModeSrcOr;
   // Recording
   std::unique_ptr<Recorder> recorder;
-  std::vector<ShortPoint>* polygon = nullptr;  // open polygon recording
+  std::unique_ptr<std::vector<ShortPoint>> polygon;  // open polygon recording
   BlockHandle polygonHandle = 0;
   int32_t locks = 0;
   ~Port();

@@ -275,7 +275,10 @@ LayerError CursorFromData(const void* bytes, int32_t size, bool color, CursorIma
   return kNoErr;
 }
 
-static CursorImage& currentCursor() {
+}  // extern "C"
+
+namespace {
+CursorImage& currentCursor() {
   static CursorImage* c = [] {
     auto* x = new CursorImage{};
     return x;
@@ -283,7 +286,11 @@ static CursorImage& currentCursor() {
   return *c;
 }
 
-void SetCursorShape(const CursorImage* cursor) {
+}  // namespace
+
+extern "C" {
+
+void SetCursorImage(const CursorImage* cursor) {
   if (cursor) currentCursor() = *cursor;
 }
 

@@ -241,7 +241,7 @@ void recArc(Port& p, Verb v, const IRect& r, int32_t start, int32_t arc, const P
 }
 
 void recPoly(Port& p, Verb v, const std::vector<ShortPoint>& pts, const Pattern* fill) {
-  if (!recording(p) || pts.size() > 8000) return;
+  if (!recording(p) || pts.size() > 8189) return;
   syncFor(p, v, fill);
   std::vector<uint8_t>& o = p.recorder->ops;
   put16(o, 0x0070 + uint32_t(v));
@@ -316,15 +316,13 @@ void recBits(Port& p, const PixelMap* src, const IRect& sr, const IRect& dr, int
           dr.left + int32_t(int64_t(cut.left - sr.left) * dw / sw),
           dr.top + int32_t(int64_t(cut.bottom - sr.top) * dh / sh),
           dr.left + int32_t(int64_t(cut.right - sr.left) * dw / sw)};
-  // Read the source through a 32-bit world (or keep one bit a pixel for bitmaps).
-  OffscreenWorld tmp = 0;
+  // The source is read into 32-bit pixels (bitmaps keep one bit a pixel).
   PixelMap dstMap{};
   std::vector<uint32_t> pix(size_t(w) * size_t(h));
   dstMap.baseAddress = pix.data();
   dstMap.rowBytes = w * 4;
   dstMap.bounds = toShort(cut);
   dstMap.pixelSize = 32;
-  (void)tmp;
   if (src->pixelSize == 1) {
     int32_t rowBytes = ((w + 15) / 16) * 2;
     put16(o, maskRgn ? 0x0099 : 0x0098);
@@ -477,19 +475,31 @@ bool readRegion(Reader& rd, Rgn* out) {
     rd.ok = false;
     return false;
   }
-  std::vector<RowSpan> spans;
+  // Each line names the rows where the region changes and the x positions that swap between
+  // inside and outside; between two such rows the region is one band.
+  Rgn r;
   std::vector<int32_t> edges;
   int32_t lastY = 0;
   bool first = true;
-  auto flushRows = [&](int32_t upTo) {
-    if (first) return;
-    for (int32_t y = lastY; y < upTo && y < lastY + 4096; ++y)
-      for (size_t i = 0; i + 1 < edges.size(); i += 2) spans.push_back(RowSpan{y, edges[i], edges[i + 1]});
+  auto band = [&](int32_t top, int32_t bottom) {
+    std::vector<Span> spans;
+    for (size_t i = 0; i + 1 < edges.size(); i += 2)
+      if (edges[i] < edges[i + 1]) spans.push_back(Span{edges[i], edges[i + 1]});
+    if (spans.empty() || top >= bottom) return;
+    if (!r.bands.empty() && r.bands.back().bottom == top && r.bands.back().spans == spans) {
+      r.bands.back().bottom = bottom;
+      return;
+    }
+    r.bands.push_back(Band{top, bottom, std::move(spans)});
   };
   while (rd.ok && rd.pos + 2 <= end) {
     int32_t y = rd.s16();
     if (y == 0x7FFF) break;
-    flushRows(y);
+    if (!first && y < lastY) {
+      rd.ok = false;  // rows out of order: not a region
+      return false;
+    }
+    if (!first) band(lastY, y);
     while (rd.ok && rd.pos + 2 <= end) {
       int32_t x = rd.s16();
       if (x == 0x7FFF) break;
@@ -501,7 +511,7 @@ bool readRegion(Reader& rd, Rgn* out) {
     first = false;
   }
   rd.pos = end;
-  *out = rgnFromRowSpans(std::move(spans));
+  *out = std::move(r);
   return true;
 }
 
@@ -568,6 +578,15 @@ struct Player {
     return toShort(IRect{mapV(r.top), mapH(r.left), mapV(r.bottom), mapH(r.right)});
   }
   Rgn mapRgn(const Rgn& r) const {
+    if (frame.right - frame.left == dst.right - dst.left && frame.bottom - frame.top == dst.bottom - dst.top &&
+        !r.empty()) {
+      // Same size: the region only moves.
+      IRect b = r.bounds();
+      if (b.left <= -32768 && b.top <= -32768 && b.right >= 32767 && b.bottom >= 32767) return r;
+      Rgn out = r;
+      out.offset(dst.left - frame.left - offH, dst.top - frame.top - offV);
+      return out;
+    }
     if (r.isRect() || r.empty()) {
       IRect b = r.empty() ? IRect{} : r.bounds();
       if (b.left <= -32768 && b.top <= -32768 && b.right >= 32767 && b.bottom >= 32767) return r;
@@ -1053,6 +1072,8 @@ LayerError DrawPictureInRect(BlockHandle picture, const ShortRect* r) {
   Rgn clip = p->clip;
   pl.callerClip = clip;
   ResetPen();
+  Pattern noBits{{0, 0, 0, 0, 0, 0, 0, 0}};
+  SetBackPattern(&noBits);
   SetTextFont(0);
   SetTextStyle(0);
   SetTextMode(kModeSrcOr);
@@ -1087,7 +1108,8 @@ LayerError WritePictureFile(BlockHandle picture, const char* path) {
   for (int i = 0; i < 10; i += 2) std::swap(bytes[size_t(i)], bytes[size_t(i + 1)]);
   FILE* f = std::fopen(path, "wb");
   if (!f) return kErrNotFound;
-  std::vector<uint8_t> header(512, 0);
+  // The header is the system's usual one: 512 '0' characters. Readers skip it unread.
+  std::vector<uint8_t> header(512, '0');
   bool ok = std::fwrite(header.data(), 1, 512, f) == 512 &&
             std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   ok = (std::fclose(f) == 0) && ok;

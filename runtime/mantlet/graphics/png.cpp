@@ -88,9 +88,13 @@ bool readPng(const char* path, int32_t* w, int32_t* h, std::vector<uint32_t>* ou
 
 extern "C" {
 
-LayerError SavePortAsPng(DrawingPort id, const char* path) {
-  Port* p = port(id);
-  if (!p || !path || !p->pixels || p->width <= 0 || p->height <= 0) return kErrParam;
+}  // extern "C"
+
+namespace {
+
+// Writes width x height pixels that px(x, y) gives as an RGB PNG.
+template <class F>
+LayerError writePng(const char* path, int32_t width, int32_t height, F&& px) {
   File file{std::fopen(path, "wb")};
   if (!file.f) return kErrNotFound;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -100,27 +104,46 @@ LayerError SavePortAsPng(DrawingPort id, const char* path) {
     png_destroy_write_struct(&png, nullptr);
     return kErrMemory;
   }
-  std::vector<uint8_t> row(size_t(p->width) * 3);
+  std::vector<uint8_t> row(size_t(width) * 3);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     return kErrParam;
   }
   png_init_io(png, file.f);
-  png_set_IHDR(png, info, png_uint_32(p->width), png_uint_32(p->height), 8, PNG_COLOR_TYPE_RGB,
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  for (int32_t y = 0; y < p->height; ++y) {
-    const uint32_t* src = p->pixels + size_t(y) * size_t(p->stride);
-    for (int32_t x = 0; x < p->width; ++x) {
-      row[size_t(3 * x)] = uint8_t(src[x] >> 16);
-      row[size_t(3 * x + 1)] = uint8_t(src[x] >> 8);
-      row[size_t(3 * x + 2)] = uint8_t(src[x]);
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      uint32_t v = px(x, y);
+      row[size_t(3 * x)] = uint8_t(v >> 16);
+      row[size_t(3 * x + 1)] = uint8_t(v >> 8);
+      row[size_t(3 * x + 2)] = uint8_t(v);
     }
     png_write_row(png, row.data());
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return kNoErr;
+}
+
+}  // namespace
+
+extern "C" {
+
+LayerError SavePortAsPng(DrawingPort id, const char* path) {
+  Port* p = port(id);
+  if (!p || !path || !p->pixels || p->width <= 0 || p->height <= 0) return kErrParam;
+  return writePng(path, p->width, p->height, [&](int32_t x, int32_t y) {
+    return p->pixels[size_t(y) * size_t(p->stride) + size_t(x)];
+  });
+}
+
+LayerError SavePortRectAsPng(DrawingPort id, const ShortRect* r, const char* path) {
+  if (!port(id) || !r || !path || RectIsEmpty(r)) return kErrParam;
+  return writePng(path, r->right - r->left, r->bottom - r->top, [&](int32_t x, int32_t y) {
+    return GetPortPixel(id, int16_t(r->left + x), int16_t(r->top + y));
+  });
 }
 
 uint32_t GetPortPixel(DrawingPort id, int16_t h, int16_t v) {
@@ -158,6 +181,18 @@ int32_t ComparePortWithPng(DrawingPort id, const char* path) {
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x)
       if ((p->pixels[size_t(y) * size_t(p->stride) + size_t(x)] & 0xFFFFFF) != px[size_t(y * w + x)]) ++diff;
+  return diff;
+}
+
+int32_t ComparePortRectWithPng(DrawingPort id, const ShortRect* r, const char* path) {
+  int32_t w, h;
+  std::vector<uint32_t> px;
+  if (!port(id) || !r || !path || RectIsEmpty(r) || !readPng(path, &w, &h, &px)) return -1;
+  if (w != r->right - r->left || h != r->bottom - r->top) return -1;
+  int32_t diff = 0;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      if (GetPortPixel(id, int16_t(r->left + x), int16_t(r->top + y)) != px[size_t(y * w + x)]) ++diff;
   return diff;
 }
 

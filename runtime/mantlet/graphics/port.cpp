@@ -65,6 +65,8 @@ DrawingPort screenPort(Device& d) {
   p->deviceScreen = true;
   p->originH = d.bounds.left;
   p->originV = d.bounds.top;
+  p->globalH = d.bounds.left;
+  p->globalV = d.bounds.top;
   p->portRect = d.bounds;
   p->depth = d.depth;
   p->device = d.id;
@@ -84,6 +86,8 @@ DrawingPort openOnMainScreen(int16_t depth) {
   p->stride = screen->stride;
   p->originH = d.bounds.left;
   p->originV = d.bounds.top;
+  p->globalH = d.bounds.left;
+  p->globalV = d.bounds.top;
   p->portRect = d.bounds;
   p->depth = depth ? depth : d.depth;
   p->device = d.id;
@@ -173,7 +177,6 @@ using namespace mantlet::gfx;
 
 namespace {
 const Pattern kBlack{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
-const Pattern kWhite{{0, 0, 0, 0, 0, 0, 0, 0}};
 
 void logRect(const char* name, const ShortRect* r) {
   if (logging() && r)
@@ -358,10 +361,9 @@ void SetCurrentDrawingPort(DrawingPort p) {
 
 bool IsValidDrawingPort(DrawingPort p) { return port(p) != nullptr; }
 
+// Every world keeps 32-bit pixels, so a colour table and the flags change nothing here.
 LayerError NewOffscreenWorld(OffscreenWorld* world, int16_t depth, const ShortRect* bounds,
-                             const ColorTable* colors, GraphicsDevice dev, int32_t flags) {
-  (void)colors;
-  (void)flags;
+                             const ColorTable* /*colors*/, GraphicsDevice dev, int32_t /*flags*/) {
   if (!world || !bounds || RectIsEmpty(bounds)) return kErrParam;
   if (depth == 0) depth = GetDevicePixelDepth(DeepestDeviceForRect(nullptr));
   if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16 && depth != 32)
@@ -371,6 +373,8 @@ LayerError NewOffscreenWorld(OffscreenWorld* world, int16_t depth, const ShortRe
   Port* p = makePort(w, h, true);
   p->originH = bounds->left;
   p->originV = bounds->top;
+  p->globalH = bounds->left;  // a world is on no screen: its coordinates are its own
+  p->globalV = bounds->top;
   p->portRect = fromShort(*bounds);
   p->depth = depth;
   p->device = device(dev) ? dev : MainGraphicsDevice();
@@ -450,26 +454,25 @@ void SetPortVisibleRegion(DrawingPort id, RegionHandle rgn) {
   if (p && readRgn(rgn, &r)) p->vis = r;
 }
 
-void LocalToGlobalPoint(ShortPoint* pt) {
+void LocalPointToGlobal(ShortPoint* pt) {
   Port* p = current();
   if (!p || !pt) return;
-  Device* d = device(p->device);
-  // The buffer's top left sits at the device's top left for screen ports; a world's pixels are
-  // not on a screen, so its local coordinates stand as they are.
-  if (p->ownsPixels && !p->deviceScreen) return;
-  int32_t gh = pt->h - p->originH + (d ? d->bounds.left : 0);
-  int32_t gv = pt->v - p->originV + (d ? d->bounds.top : 0);
-  pt->h = int16_t(clampCoord(gh));
-  pt->v = int16_t(clampCoord(gv));
+  pt->h = int16_t(clampCoord(pt->h - p->originH + p->globalH));
+  pt->v = int16_t(clampCoord(pt->v - p->originV + p->globalV));
 }
 
-void GlobalToLocalPoint(ShortPoint* pt) {
+void GlobalPointToLocal(ShortPoint* pt) {
   Port* p = current();
   if (!p || !pt) return;
-  Device* d = device(p->device);
-  if (p->ownsPixels && !p->deviceScreen) return;
-  pt->h = int16_t(clampCoord(pt->h + p->originH - (d ? d->bounds.left : 0)));
-  pt->v = int16_t(clampCoord(pt->v + p->originV - (d ? d->bounds.top : 0)));
+  pt->h = int16_t(clampCoord(pt->h - p->globalH + p->originH));
+  pt->v = int16_t(clampCoord(pt->v - p->globalV + p->originV));
+}
+
+void SetPortGlobalPosition(DrawingPort id, int16_t h, int16_t v) {
+  Port* p = port(id);
+  if (!p) return;
+  p->globalH = h;
+  p->globalV = v;
 }
 
 void SetClipRect(const ShortRect* r) {
@@ -589,7 +592,10 @@ void GetBackColorRGB(RGBColor* c) {
   if (c) *c = p ? p->back : RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
 }
 
-static bool basicColor(int32_t n, RGBColor* c) {
+}  // extern "C"
+
+namespace {
+bool basicColor(int32_t n, RGBColor* c) {
   switch (n) {
     case kBasicBlack: *c = {0, 0, 0}; return true;
     case kBasicWhite: *c = {0xFFFF, 0xFFFF, 0xFFFF}; return true;
@@ -602,6 +608,10 @@ static bool basicColor(int32_t n, RGBColor* c) {
     default: return false;
   }
 }
+
+}  // namespace
+
+extern "C" {
 
 void SetForeColorNumber(int32_t n) {
   RGBColor c;

@@ -177,6 +177,16 @@ void paintRun(Port& p, int32_t y, int32_t x0, int32_t x1, const Ink& ink) {
     flip[i] = (onBlack == 0xFFFFFFFFu && onWhite == 0xFF000000u) ? 0x00FFFFFFu : 0;
     value[i] = onBlack;
   }
+  bool plain = true;
+  for (int i = 0; i < 8; ++i) plain = plain && !keep[i] && !flip[i];
+  if (plain) {
+    // Every column is set outright: whole runs of eight at a time.
+    int32_t x = x0;
+    for (; x < x1 && (x & 7); ++x) row[x] = value[x & 7];
+    for (; x + 8 <= x1; x += 8) std::memcpy(row + x, value, sizeof value);
+    for (; x < x1; ++x) row[x] = value[x & 7];
+    return;
+  }
   for (int32_t x = x0; x < x1; ++x) {
     int i = x & 7;
     if (flip[i]) row[x] ^= flip[i];
@@ -465,6 +475,8 @@ using namespace mantlet::gfx;
 
 namespace {
 
+constexpr int16_t kMaxPolygonPoints = (32767 - 10) / 4;
+
 void draw(Port& p, std::vector<RowSpan>& spans, const Ink& ink, const Clip& c) {
   normalise(spans);
   paintSpans(p, spans, ink, c);
@@ -582,6 +594,8 @@ void DrawLineTo(int16_t h, int16_t v) {
   p->penH = h;
   p->penV = v;
   if (p->polygon) {
+    // A line that starts a polygon starts where the pen was.
+    if (p->polygon->empty()) p->polygon->push_back(ShortPoint{int16_t(v0), int16_t(h0)});
     p->polygon->push_back(ShortPoint{v, h});
     return;
   }
@@ -634,7 +648,8 @@ void FillArc(const ShortRect* r, int16_t s, int16_t a, const Pattern* pat) {
 }
 
 PolygonHandle NewPolygon(const ShortPoint* points, int16_t count) {
-  if (count < 0 || (count > 0 && !points)) return 0;
+  // The size word is 16 bits: at most 8189 points.
+  if (count < 0 || count > kMaxPolygonPoints || (count > 0 && !points)) return 0;
   PolygonHandle h = AllocZeroedRelocatableBlock(10 + 4 * count);
   if (!h) return 0;
   uint8_t* p = static_cast<uint8_t*>(BlockData(h));
@@ -659,7 +674,7 @@ PolygonHandle OpenPolygonRecording(void) {
   if (!p || p->polygon) return 0;
   PolygonHandle h = AllocZeroedRelocatableBlock(10);
   if (!h) return 0;
-  p->polygon = new std::vector<ShortPoint>;
+  p->polygon = std::make_unique<std::vector<ShortPoint>>();
   p->polygonHandle = h;
   p->penVisible = false;
   return h;
@@ -669,10 +684,10 @@ void ClosePolygonRecording(void) {
   Port* p = current();
   if (!p || !p->polygon) return;
   std::vector<ShortPoint> pts = std::move(*p->polygon);
-  delete p->polygon;
-  p->polygon = nullptr;
+  p->polygon.reset();
   p->penVisible = true;
-  PolygonHandle made = NewPolygon(pts.data(), int16_t(std::min<size_t>(pts.size(), 8000)));
+  // Points past what a polygon can hold are dropped; the outline recorded so far stays.
+  PolygonHandle made = NewPolygon(pts.data(), int16_t(std::min<size_t>(pts.size(), kMaxPolygonPoints)));
   if (made) {
     int32_t size = GetRelocatableBlockSize(made);
     if (ResizeRelocatableBlock(p->polygonHandle, size) == kNoErr)

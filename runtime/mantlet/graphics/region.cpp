@@ -292,7 +292,10 @@ void CopyRegion(RegionHandle source, RegionHandle destination) {
   store(destination, r);
 }
 
-static void binary(RegionHandle a, RegionHandle b, RegionHandle out, Op op) {
+}  // extern "C"
+
+namespace {
+void binary(RegionHandle a, RegionHandle b, RegionHandle out, Op op) {
   Rgn ra, rb;
   if (!load(a, &ra) || !load(b, &rb) || !IsValidBlock(out)) {
     g_regionError = kErrBadHandle;
@@ -300,6 +303,10 @@ static void binary(RegionHandle a, RegionHandle b, RegionHandle out, Op op) {
   }
   store(out, combine(ra, rb, op));
 }
+
+}  // namespace
+
+extern "C" {
 
 void UnionRegions(RegionHandle a, RegionHandle b, RegionHandle out) { binary(a, b, out, Op::Union); }
 void IntersectRegions(RegionHandle a, RegionHandle b, RegionHandle out) { binary(a, b, out, Op::Intersect); }

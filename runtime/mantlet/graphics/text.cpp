@@ -131,6 +131,9 @@ const Glyph* glyph(const Style& s, uint8_t ch) {
   uint64_t key = (uint64_t(s.family * 4 + s.variant) << 40) | (uint64_t(s.size) << 8) | ch;
   auto it = f.glyphs.find(key);
   if (it != f.glyphs.end()) return &it->second;
+  // Many sizes (a damaged picture asks for any) must not grow the cache without end; callers
+  // use a glyph only until they ask for the next.
+  if (f.glyphs.size() >= 8192) f.glyphs.clear();
   Glyph g;
   FT_Face fc = face(s.family, s.variant, s.size);
   if (fc && ch >= 0x20) {
@@ -227,7 +230,41 @@ void drawText(Port& p, const uint8_t* text, int32_t count) {
   int32_t x0 = p.penH, base = p.penV;
   p.penH += width;
   if (!p.penVisible || !p.pixels) return;
-  // The string's glyphs into one mask, so the outline and shadow styles work on it whole.
+  uint32_t fore = pixelOf(p.fore), back = pixelOf(p.back);
+  int16_t mode = p.txMode;
+  Clip c = effectiveClip(p);
+  bool copy = (mode & 7) == 0 && mode < kModeBlend;
+  int32_t extra = styleExtra(s.face);
+  if (!copy && !(s.face & (kStyleOutline | kStyleShadow))) {
+    // The usual case: each glyph's runs of ink go straight through the clip.
+    auto ink = [&](int32_t y, int32_t a, int32_t b) {
+      clipSpan(c, y, a, b, [&](int32_t yy, int32_t x0, int32_t x1) {
+        uint32_t* row = p.pixels + size_t(yy - p.originV) * size_t(p.stride) - p.originH;
+        for (int32_t x = x0; x < x1; ++x)
+          row[x] = mode >= kModeBlend ? applyColor(row[x], fore, mode, fore, back, p.opColor)
+                                      : applyBit(row[x], true, mode, fore, back);
+      });
+    };
+    int32_t pen = x0;
+    for (int32_t i = 0; i < count; ++i) {
+      const Glyph* g = glyph(s, text[i]);
+      for (int32_t y = 0; y < g->height; ++y) {
+        const uint8_t* bits = g->bits.data() + size_t(y * g->width);
+        int32_t x = 0;
+        while (x < g->width) {
+          while (x < g->width && !bits[x]) ++x;
+          int32_t start = x;
+          while (x < g->width && bits[x]) ++x;
+          if (x > start) ink(base - g->top + y, pen + g->left + start, pen + g->left + x);
+        }
+      }
+      if (!(g->advance == 0 && text[i] < 0x20)) pen += g->advance + extra;
+    }
+    if (s.face & kStyleUnderline) ink(base + 1, x0, x0 + width);
+    return;
+  }
+  // Otherwise the string's glyphs go into one mask first, so the outline and shadow styles
+  // work on it whole and copy mode can fill the background.
   int32_t pad = 3;
   int32_t maxTop = m.ascent, maxBottom = m.descent;
   for (int32_t i = 0; i < count; ++i) {
@@ -238,7 +275,7 @@ void drawText(Port& p, const uint8_t* text, int32_t count) {
   int32_t left = x0 - pad - 8, top = base - maxTop - pad;
   int32_t mw = width + 2 * pad + 16 + s.size, mh = maxTop + maxBottom + 2 * pad + 1;
   std::vector<uint8_t> mask(size_t(mw) * size_t(mh), 0);
-  int32_t pen = x0, extra = styleExtra(s.face);
+  int32_t pen = x0;
   for (int32_t i = 0; i < count; ++i) {
     const Glyph* g = glyph(s, text[i]);
     for (int32_t y = 0; y < g->height; ++y)
@@ -275,10 +312,6 @@ void drawText(Port& p, const uint8_t* text, int32_t count) {
       for (int32_t x = x0; x < x0 + width; ++x)
         if (x - left >= 0 && x - left < mw) mask[size_t(uy * mw + x - left)] = 1;
   }
-  uint32_t fore = pixelOf(p.fore), back = pixelOf(p.back);
-  int16_t mode = p.txMode;
-  Clip c = effectiveClip(p);
-  bool copy = (mode & 7) == 0 && mode < kModeBlend;
   for (int32_t my = 0; my < mh; ++my) {
     int32_t y = top + my;
     bool inBox = y >= base - m.ascent && y < base + m.descent;

@@ -49,13 +49,13 @@ TEST(FileSpecs, RootsParentsAndFolderIds) {
   FileSpec s;
   // A drive root is {volume, 1, "T:\"}.
   ASSERT_EQ(SpecOf("T:\\", &s), 0);
-  EXPECT_EQ(s.volume, -20);
-  EXPECT_EQ(s.folderId, 1);
+  EXPECT_EQ(int32_t(s.volume), -20);
+  EXPECT_EQ(int32_t(s.folderId), 1);
   EXPECT_EQ(S(s.name), "T:\\");
   EXPECT_EQ(PathOf(s), "T:\\");
   // A folder in the root has the root (2) for parent.
   ASSERT_EQ(SpecOf("T:\\a", &s), 0);
-  EXPECT_EQ(s.folderId, 2);
+  EXPECT_EQ(int32_t(s.folderId), 2);
   EXPECT_EQ(S(s.name), "a");
   CatalogInfoBlock c{};
   c.name = s.name;
@@ -69,10 +69,10 @@ TEST(FileSpecs, RootsParentsAndFolderIds) {
   EXPECT_EQ(c.entryCount, 1);
   // The same folder keeps its id across calls and renames.
   ASSERT_EQ(SpecOf("T:\\a\\b", &s), 0);
-  EXPECT_EQ(s.folderId, idA);
+  EXPECT_EQ(int32_t(s.folderId), idA);
   ASSERT_EQ(RenameFileAt(-20, 2, P("a"), P("renamed")), 0);
   ASSERT_EQ(SpecOf("T:\\renamed\\b", &s), 0);
-  EXPECT_EQ(s.folderId, idA);
+  EXPECT_EQ(int32_t(s.folderId), idA);
   EXPECT_EQ(PathOf(FileSpec{-20, idA, {0}}), "T:\\renamed\\");
   // Renamed behind the layer's back: found again by its inode.
   ASSERT_EQ(rename(t.Linux("renamed").c_str(), t.Linux("moved").c_str()), 0);
@@ -115,22 +115,22 @@ TEST(FileSpecs, WorkingFoldersAndTheDefaultFolder) {
   FileSpec s;
   ASSERT_EQ(SpecOf("T:\\w\\f", &s), -43);
   VolumeRef wd1, wd2;
-  ASSERT_EQ(OpenWorkingFolder(-20, s.folderId, &wd1), 0);
-  ASSERT_EQ(OpenWorkingFolder(s.volume, s.folderId, &wd2), 0);
+  ASSERT_EQ(OpenWorkingFolder(-20, int32_t(s.folderId), &wd1), 0);
+  ASSERT_EQ(OpenWorkingFolder(int32_t(s.volume), int32_t(s.folderId), &wd2), 0);
   EXPECT_EQ(wd1, wd2);
   EXPECT_LE(wd1, -100);
   WorkingFolderBlock b{};
   b.volume = wd1;
   ASSERT_EQ(GetWorkingFolderInfoByBlockSync(&b), 0);
   EXPECT_EQ(b.volume, -20);
-  EXPECT_EQ(b.folderId, s.folderId);
+  EXPECT_EQ(b.folderId, int32_t(s.folderId));
 
-  ASSERT_EQ(SetDefaultVolumeAndFolder(-20, s.folderId), 0);
+  ASSERT_EQ(SetDefaultVolumeAndFolder(-20, int32_t(s.folderId)), 0);
   VolumeRef v;
   int32_t id;
   ASSERT_EQ(GetDefaultVolumeAndFolder(&v, &id), 0);
   EXPECT_EQ(v, -20);
-  EXPECT_EQ(id, s.folderId);
+  EXPECT_EQ(id, int32_t(s.folderId));
   char cur[260];
   ASSERT_GT(CurrentWindowsFolder(cur, sizeof cur), 0);
   EXPECT_STREQ(cur, "T:\\w");
@@ -378,9 +378,12 @@ TEST(Files, FolderEntriesByIndexAndLocking) {
   c.index = 0;
   ASSERT_EQ(SetCatalogInfoByBlock(&c), 0);
   FileRef ref;
-  if (geteuid() != 0) {
-    EXPECT_EQ(OpenFileAt(-20, 2, P("b"), kPermReadWrite, &ref), -45);
-  }
+  EXPECT_EQ(OpenFileAt(-20, 2, P("b"), kPermReadWrite, &ref), -45);
+  EXPECT_EQ(DeleteFileAt(-20, 2, P("b")), -45);
+  ASSERT_EQ(OpenFileAt(-20, 2, P("b"), kPermCurrent, &ref), 0);  // settles for reading
+  int32_t n = 1;
+  EXPECT_EQ(WriteFileBytes(ref, &n, "x"), -61);
+  CloseFileByRef(ref);
   ASSERT_EQ(GetCatalogInfoByBlock(&c), 0);
   EXPECT_TRUE(c.attributes & kAttrLocked);
 }
@@ -401,6 +404,37 @@ TEST(Files, SpecialFolders) {
   int32_t answer;
   EXPECT_TRUE(FileSystemAttribute(FourCC("fs  "), &answer));
   EXPECT_EQ(answer & 2, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FileSpecs, NamesAreInTheHostCharacterSet) {
+  TestDrive t;
+  t.Write("caf\xc3\xa9.txt", "x");  // café.txt on Linux
+  FileSpec s;
+  ASSERT_EQ(MakeFileSpec(-20, 2, P("CAF\x83.TXT"), &s), 0);  // Mac Roman: É is 0x83, é 0x8E
+  EXPECT_EQ(S(s.name), "caf\x8e.txt");
+  char path[260];
+  ASSERT_EQ(NativePathOfFolderItem(int32_t(s.folderId), int16_t(s.volume), s.name, path), 0);
+  EXPECT_STREQ(path, "T:\\caf\xe9.txt");  // Windows-1252
+  uint8_t name[64];
+  CatalogInfoBlock c{};
+  c.name = name;
+  c.volume = -20;
+  c.folderId = 2;
+  c.index = 1;
+  ASSERT_EQ(GetCatalogInfoByBlock(&c), 0);
+  EXPECT_EQ(S(name), "caf\x8e.txt");
+  char linuxPath[1024];
+  ASSERT_EQ(LinuxPathOfFileItem(-20, 2, P("CAF\x83.TXT"), linuxPath, sizeof linuxPath), 0);
+  EXPECT_EQ(std::string(linuxPath), t.dir() + "/caf\xc3\xa9.txt");
+  EXPECT_EQ(LinuxPathOfFileItem(-20, 2, P("new"), linuxPath, sizeof linuxPath), -43);
+  EXPECT_EQ(std::string(linuxPath), t.dir() + "/new");
+  VolumeRef wd;
+  ASSERT_EQ(FileReplyFromNativePath("T:\\CAF\xc9.TXT", &wd, name), 0);
+  EXPECT_EQ(S(name), "caf\x8e.txt");
 }
 
 }  // namespace

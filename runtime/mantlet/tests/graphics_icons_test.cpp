@@ -1,11 +1,17 @@
 // Icons and cursors from their resource layouts.
 #include "host/mantlet/graphics.h"
 #include "host/mantlet/graphics_icons.h"
+#include "host/mantlet/graphics_picture.h"
 #include "host/mantlet/graphics_png.h"
+#include "host/mantlet/resources.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -83,6 +89,34 @@ TEST_F(IconCanvas, PlainIconsStretchIntoTheRectangle) {
   PlotIconInRect(&r, tiny);
   EXPECT_EQ(CountPortPixels(world, &all, 0xFFFFFF), 80 * 80);
   FreeRelocatableBlock(tiny);
+}
+
+TEST_F(IconCanvas, IconsBecomePicturesThroughAScratchPortOffScreen) {
+  std::vector<uint8_t> icn = icnFamily();
+  BlockHandle icon = blockOf(std::vector<uint8_t>(icn.begin(), icn.begin() + 128));
+  DrawingPort before = GetCurrentDrawingPort();
+  DrawingPort scratch = OpenColorDrawingPort();
+  ShortRect away = R(-20032, -20032, -20000, -20000);
+  SetPortRect(scratch, &away);
+  ShortRect frame = R(0, 0, 32, 32);
+  BlockHandle pic = BeginPictureRecording(&frame);
+  MovePenTo(0, 0);
+  PlotIconInRect(&frame, icon);
+  EndPictureRecording();
+  SetCurrentDrawingPort(before);
+  CloseColorDrawingPort(scratch);
+  // Nothing reached the screen.
+  DrawingPort screen = DevicePort(MainGraphicsDevice());
+  ShortRect corner = R(0, 0, 32, 32);
+  EXPECT_EQ(CountPortPixels(screen, &corner, 0xFFFFFF), 32 * 32);
+  // The picture shows the icon.
+  ShortRect at = R(40, 40, 72, 72);
+  ASSERT_EQ(DrawPictureInRect(pic, &at), kNoErr);
+  EXPECT_EQ(px(40, 40), 0x000000u);
+  EXPECT_EQ(px(50, 40), 0xFFFFFFu);
+  EXPECT_EQ(px(71, 71), 0x000000u);
+  FreePicture(pic);
+  FreeRelocatableBlock(icon);
 }
 
 TEST_F(IconCanvas, FamiliesDrawThroughTheirMaskInEveryDepth) {
@@ -209,6 +243,30 @@ TEST_F(IconCanvas, ColorIconsDecodeAndDrawThroughTheirMask) {
     EXPECT_EQ(ColorIconFromData(data.data(), int32_t(n)), nullptr) << n;
 }
 
+// A 'crsr' of 8-bit pixels: the header, the one-bit cursor, a pixel map, pixels, a table.
+std::vector<uint8_t> colorCursor() {
+  std::vector<uint8_t> d;
+  put16(d, 0x8001);
+  put32(d, 96);               // pixel map
+  put32(d, 96 + 50);          // pixels
+  put32(d, 0); put16(d, 0); put32(d, 0);
+  for (int i = 0; i < 32; ++i) d.push_back(i < 2 ? 0xFF : 0);
+  for (int i = 0; i < 32; ++i) d.push_back(0xFF);
+  put16(d, 1); put16(d, 2);   // hot spot
+  put32(d, 0); put32(d, 0);
+  put32(d, 0); put16(d, 0x8000 | 16);
+  for (int v : {0, 0, 16, 16}) put16(d, v);
+  put16(d, 0); put16(d, 0); put32(d, 0); put32(d, 0x00480000); put32(d, 0x00480000);
+  put16(d, 0); put16(d, 8); put16(d, 1); put16(d, 8); put32(d, 0);
+  put32(d, 96 + 50 + 256);    // colour table
+  put32(d, 0);
+  for (int i = 0; i < 256; ++i) d.push_back(i == 0 ? 7 : 3);
+  put32(d, 0); put16(d, 0); put16(d, 1);
+  put16(d, 3); put16(d, 0x1234); put16(d, 0x5678); put16(d, 0x9ABC);
+  put16(d, 7); put16(d, 0xFFFF); put16(d, 0); put16(d, 0);
+  return d;
+}
+
 TEST(Cursors, FromTheirData) {
   std::vector<uint8_t> curs(68, 0);
   curs[0] = 0x80;             // top left pixel black
@@ -222,34 +280,14 @@ TEST(Cursors, FromTheirData) {
   EXPECT_EQ(c.pixels[1], 0xFFFFFFFFu);
   EXPECT_EQ(c.pixels[2] >> 24, 0u) << "outside the mask it is transparent";
   EXPECT_EQ(CursorFromData(curs.data(), 60, false, &c), kErrParam);
-  SetCursorShape(&c);
+  SetCursorImage(&c);
   CursorImage now;
   GetCurrentCursor(&now);
   EXPECT_EQ(now.hotSpot.h, 5);
   ShowArrowCursor();
   GetCurrentCursor(&now);
   EXPECT_EQ(now.hotSpot.h, 1);
-  // A 'crsr' of 8-bit pixels: the header, the one-bit cursor, a pixel map, pixels, a table.
-  std::vector<uint8_t> d;
-  put16(d, 0x8001);
-  put32(d, 96);               // pixel map
-  put32(d, 96 + 50);          // pixels
-  put32(d, 0); put16(d, 0); put32(d, 0);
-  for (int i = 0; i < 32; ++i) d.push_back(i < 2 ? 0xFF : 0);
-  for (int i = 0; i < 32; ++i) d.push_back(0xFF);
-  put16(d, 1); put16(d, 2);   // hot spot
-  put32(d, 0); put32(d, 0);
-  ASSERT_EQ(d.size(), 96u);
-  put32(d, 0); put16(d, 0x8000 | 16);
-  for (int v : {0, 0, 16, 16}) put16(d, v);
-  put16(d, 0); put16(d, 0); put32(d, 0); put32(d, 0x00480000); put32(d, 0x00480000);
-  put16(d, 0); put16(d, 8); put16(d, 1); put16(d, 8); put32(d, 0);
-  put32(d, 96 + 50 + 256);    // colour table
-  put32(d, 0);
-  for (int i = 0; i < 256; ++i) d.push_back(i == 0 ? 7 : 3);
-  put32(d, 0); put16(d, 0); put16(d, 1);
-  put16(d, 3); put16(d, 0x1234); put16(d, 0x5678); put16(d, 0x9ABC);
-  put16(d, 7); put16(d, 0xFFFF); put16(d, 0); put16(d, 0);
+  std::vector<uint8_t> d = colorCursor();
   ASSERT_EQ(CursorFromData(d.data(), int32_t(d.size()), true, &c), kNoErr);
   EXPECT_TRUE(c.color);
   EXPECT_EQ(c.pixels[0], 0xFFFF0000u);
@@ -280,6 +318,55 @@ TEST(ColorTables, StandardPalettes) {
   EXPECT_EQ(g->entries[1].rgb.red, 0xAAAA);
   FreeColorTable(g);
   EXPECT_EQ(LoadColorTable(3), nullptr);
+}
+
+TEST_F(IconCanvas, IconsAndCursorsLoadByResourceNumber) {
+  std::string path = ::testing::TempDir() + "mantlet_icons_" + std::to_string(::getpid()) + ".rsrc";
+  std::remove(path.c_str());
+  ASSERT_EQ(CreateResourceFileAtPath(path.c_str()), kNoErr);
+  ResourceFileRef file = OpenResourceFileAtPath(path.c_str(), kResPermReadWrite);
+  ASSERT_GT(file, 0);
+  std::vector<uint8_t> icn = icnFamily();
+  AddResourceToCurrentFile(blockOf(std::vector<uint8_t>(icn.begin(), icn.begin() + 128)), FourCC("ICON"), 128, nullptr);
+  AddResourceToCurrentFile(blockOf(colorIcon(false)), FourCC("cicn"), 129, nullptr);
+  AddResourceToCurrentFile(blockOf(colorIcon(true)), FourCC("cicn"), 130, nullptr);
+  std::vector<uint8_t> curs(68, 0);
+  curs[65] = 4;
+  curs[67] = 6;
+  AddResourceToCurrentFile(blockOf(curs), FourCC("CURS"), 131, nullptr);
+  AddResourceToCurrentFile(blockOf(colorCursor()), FourCC("crsr"), 132, nullptr);
+  ASSERT_EQ(LastResourceError(), kNoErr);
+
+  BlockHandle icon = LoadMonochromeIcon(128);
+  ASSERT_NE(icon, 0u);
+  ShortRect r = R(0, 0, 32, 32);
+  PlotIconInRect(&r, icon);
+  EXPECT_EQ(px(0, 0), 0x000000u);
+  EXPECT_EQ(px(10, 0), 0xFFFFFFu);
+  EXPECT_EQ(LoadMonochromeIcon(999), 0u);
+  EXPECT_EQ(LastResourceError(), kErrNoResource);
+
+  ColorIcon* ci = LoadColorIcon(129);
+  ASSERT_NE(ci, nullptr);
+  EXPECT_EQ(ci->bounds.bottom, 16);
+  FreeColorIcon(ci);
+  EXPECT_EQ(LoadColorIcon(130), nullptr) << "damaged";
+  EXPECT_EQ(LoadColorIcon(999), nullptr);
+
+  SetCursorShape(LoadCursorResource(131));
+  CursorImage now;
+  GetCurrentCursor(&now);
+  EXPECT_EQ(now.hotSpot.v, 4);
+  EXPECT_EQ(now.hotSpot.h, 6);
+  CursorImage* cc = LoadColorCursor(132);
+  ASSERT_NE(cc, nullptr);
+  SetColorCursor(cc);
+  FreeColorCursor(cc);
+  GetCurrentCursor(&now);
+  EXPECT_TRUE(now.color);
+  EXPECT_EQ(LoadColorCursor(131), nullptr) << "a 'CURS' number is not a 'crsr'";
+  CloseResourceFile(file);
+  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -166,4 +166,38 @@ TEST_F(Interop, OurPictureFilesOpenInImageMagick) {
   FreeOffscreenWorld(rec);
 }
 
+TEST_F(Interop, SavedPngsReadInNetpbm) {
+  std::string tool = findTool({"/usr/bin/pngtopnm", "/usr/local/bin/pngtopnm"});
+  if (tool.empty()) GTEST_SKIP() << "pngtopnm (netpbm) is not installed";
+  ShortRect b = R(0, 0, 21, 37);
+  Image img = testImage(37, 21);
+  OffscreenWorld w;
+  ASSERT_EQ(NewOffscreenWorld(&w, 32, &b, nullptr, 0, 0), kNoErr);
+  PixelMap map{};
+  map.baseAddress = img.px.data();
+  map.rowBytes = 37 * 4;
+  map.bounds = b;
+  map.pixelSize = 32;
+  SetCurrentDrawingWorld(w, 0);
+  CopyBitsWithMode(&map, GetPortPixelMap(w), &b, &b, kModeSrcCopy, 0);
+  ASSERT_EQ(SavePortAsPng(w, (dir + "port.png").c_str()), kNoErr);
+  ASSERT_EQ(std::system((tool + " " + dir + "port.png > " + dir + "port.ppm 2>/dev/null").c_str()), 0);
+  Image back;
+  ASSERT_TRUE(readPpm(dir + "port.ppm", &back));
+  EXPECT_EQ(back.w, 37);
+  EXPECT_EQ(back.h, 21);
+  EXPECT_EQ(back.px, img.px);
+  // A part of the port as a small reference image, and the comparison against it.
+  ShortRect part = R(3, 4, 10, 20);
+  ASSERT_EQ(SavePortRectAsPng(w, &part, (dir + "part.png").c_str()), kNoErr);
+  EXPECT_EQ(ComparePortRectWithPng(w, &part, (dir + "part.png").c_str()), 0);
+  ShortRect dot = R(5, 5, 6, 6);
+  InvertRectArea(&dot);
+  EXPECT_EQ(ComparePortRectWithPng(w, &part, (dir + "part.png").c_str()), 1);
+  ShortRect other = R(0, 0, 5, 5);
+  EXPECT_EQ(ComparePortRectWithPng(w, &other, (dir + "part.png").c_str()), -1) << "sizes differ";
+  SetCurrentDrawingWorld(saved, dev);
+  FreeOffscreenWorld(w);
+}
+
 }  // namespace

@@ -86,6 +86,11 @@ void drawScene() {
   ShortRect wide = R(-32768, -32768, 32767, 32767);
   SetClipRect(&wide);
   SetTextStyle(0);
+  // A clip with a hole in it.
+  SetClipRegion(ring);
+  ShortRect over = R(115, 0, 155, 70);
+  FillRectWithPattern(&over, &light);
+  SetClipRect(&wide);
   RegionHandle clipRgn = NewRegion();
   UnionRegions(ring, hole, clipRgn);
   SetClipRegion(clipRgn);
@@ -94,7 +99,32 @@ void drawScene() {
   PaintRectWithPen(&all);
   SetForeColorRGB(&black);
   SetClipRect(&wide);
-  SetBackColorRGB(new RGBColor{0xFFFF, 0xFFFF, 0xFFFF});
+  RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+  SetBackColorRGB(&white);
+  // Copied pixels: a one-bit image or-ed in red, and an indexed one stretched.
+  const PixelMap* here = GetPortPixelMap(GetCurrentDrawingPort());
+  uint8_t bits[8] = {0xF0, 0x00, 0x3C, 0x00, 0x0F, 0x00, 0x81, 0x00};
+  PixelMap bm{};
+  bm.baseAddress = bits;
+  bm.rowBytes = 2;
+  bm.bounds = R(0, 0, 4, 8);
+  bm.pixelSize = 1;
+  ShortRect bs = R(0, 0, 4, 8), bd = R(100, 150, 116, 190);
+  SetForeColorRGB(&red);
+  CopyBitsWithMode(&bm, here, &bs, &bd, kModeSrcOr, 0);
+  SetForeColorRGB(&black);
+  uint8_t idx[32];
+  for (int i = 0; i < 32; ++i) idx[i] = uint8_t(i * 7);
+  ColorTable* t8 = LoadColorTable(8);
+  PixelMap im{};
+  im.baseAddress = idx;
+  im.rowBytes = 8;
+  im.bounds = R(0, 0, 4, 8);
+  im.pixelSize = 8;
+  im.colors = t8;
+  ShortRect id = R(130, 150, 138, 182);
+  CopyBitsWithMode(&im, here, &bs, &id, kModeSrcCopy, 0);
+  FreeColorTable(t8);
   FreeRegion(clipRgn);
   FreeRegion(ring);
   FreeRegion(hole);
@@ -216,6 +246,45 @@ TEST_F(PictureTest, DamagedPicturesNeverReadOutsideTheirBlock) {
   EXPECT_EQ(GetPortPixel(w.id, 25, 25), 0xFFFFFFu);
   FreeRelocatableBlock(h);
   EXPECT_EQ(DrawPictureInRect(0x00FEDCBA, &frame), kErrBadHandle);
+}
+
+TEST_F(PictureTest, OriginMovesWhileRecordingPlayBackInPlace) {
+  ShortRect frame = R(0, 0, 40, 40);
+  World direct(frame), replay(frame);
+  SetCurrentDrawingWorld(direct.id, 0);
+  BlockHandle pic = BeginPictureRecording(&frame);
+  ShortRect a = R(2, 2, 10, 10);
+  PaintRectWithPen(&a);
+  SetPortOrigin(-10, -5);  // local (0, 0) is now pixel (10, 5)
+  ShortRect b = R(0, 0, 6, 6);
+  FrameOval(&b);
+  SetPortOrigin(0, 0);
+  EndPictureRecording();
+  SetCurrentDrawingWorld(replay.id, 0);
+  DrawPictureInRect(pic, &frame);
+  EXPECT_EQ(replay.pixels(frame), direct.pixels(frame));
+  EXPECT_EQ(GetPortPixel(replay.id, 10, 7), 0u);
+  FreePicture(pic);
+}
+
+TEST_F(PictureTest, VersionOnePicturesPlay) {
+  // One-byte opcodes: version 1, pen size 2 x 2, frame a rectangle, paint another, end.
+  std::vector<uint8_t> v1 = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x11, 0x01, 0x07, 0, 2, 0, 2,
+                             0x30, 0, 2, 0, 2, 0, 12, 0, 12, 0xA0, 0, 5,
+                             0x31, 0, 20, 0, 20, 0, 25, 0, 30, 0xFF};
+  ShortRect f = R(0, 0, 40, 40);
+  std::memcpy(v1.data() + 2, &f, 8);
+  World w(f);
+  SetCurrentDrawingWorld(w.id, 0);
+  BlockHandle h = AllocRelocatableBlock(int32_t(v1.size()));
+  std::memcpy(BlockData(h), v1.data(), v1.size());
+  EXPECT_EQ(DrawPictureInRect(h, &f), kNoErr);
+  EXPECT_EQ(GetPortPixel(w.id, 2, 2), 0u);
+  EXPECT_EQ(GetPortPixel(w.id, 3, 3), 0u);
+  EXPECT_EQ(GetPortPixel(w.id, 4, 4), 0xFFFFFFu);
+  EXPECT_EQ(GetPortPixel(w.id, 29, 22), 0u);
+  EXPECT_EQ(GetPortPixel(w.id, 30, 22), 0xFFFFFFu);
+  FreeRelocatableBlock(h);
 }
 
 TEST_F(PictureTest, PictureFilesRoundTrip) {

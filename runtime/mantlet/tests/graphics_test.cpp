@@ -224,6 +224,45 @@ TEST_F(Canvas, ShapesStayInsideTheirRectangles) {
   for (auto [h, v] : black()) EXPECT_TRUE(h >= 23 && v < 14) << h << "," << v;
 }
 
+TEST_F(Canvas, EquivalentCallsDrawTheSamePixels) {
+  struct Case {
+    const char* name;
+    void (*a)();
+    void (*b)();
+  } cases[] = {
+      {"framed region = framed rectangle",
+       [] { RegionHandle r = NewRegion(); ShortRect x = R(5, 6, 30, 40); SetRegionToRect(r, &x); SetPenSize(2, 3); FrameRegion(r); FreeRegion(r); },
+       [] { ShortRect x = R(5, 6, 30, 40); SetPenSize(2, 3); FrameRectangle(&x); }},
+      {"arc run backwards",
+       [] { ShortRect x = R(2, 2, 40, 60); PaintArc(&x, 90, -90); },
+       [] { ShortRect x = R(2, 2, 40, 60); PaintArc(&x, 0, 90); }},
+      {"full arc = oval",
+       [] { ShortRect x = R(2, 2, 40, 60); PaintArc(&x, 30, 360); },
+       [] { ShortRect x = R(2, 2, 40, 60); PaintOval(&x); }},
+      {"round rect without corners = rectangle",
+       [] { ShortRect x = R(3, 3, 20, 30); FrameRoundedRectangle(&x, 0, 0); },
+       [] { ShortRect x = R(3, 3, 20, 30); FrameRectangle(&x); }},
+      {"line drawn either way",
+       [] { MovePenTo(3, 40); DrawLineTo(50, 7); },
+       [] { MovePenTo(50, 7); DrawLineTo(3, 40); }},
+      {"painted region = painted polygon",
+       [] { ShortPoint t[3] = {{5, 5}, {40, 30}, {40, 2}}; PolygonHandle p = NewPolygon(t, 3); RegionHandle r = NewRegion(); PolygonToRegion(p, r); PaintRegion(r); FreeRegion(r); FreePolygon(p); },
+       [] { ShortPoint t[3] = {{5, 5}, {40, 30}, {40, 2}}; PolygonHandle p = NewPolygon(t, 3); PaintPolygon(p); FreePolygon(p); }},
+  };
+  ShortRect all = R(0, 0, 48, 64);
+  for (const Case& c : cases) {
+    EraseRectArea(&all);
+    c.a();
+    ResetPen();
+    std::vector<uint32_t> first = snapshot();
+    EraseRectArea(&all);
+    c.b();
+    ResetPen();
+    EXPECT_EQ(snapshot(), first) << c.name;
+    EXPECT_FALSE(black().empty()) << c.name;
+  }
+}
+
 TEST_F(Canvas, PolygonsFillByPixelCentresAndFrameWithThePen) {
   PolygonHandle poly = OpenPolygonRecording();
   ASSERT_NE(poly, 0u);
@@ -557,8 +596,16 @@ TEST(Ports, WorldsPenAndColourStateAndBadNumbers) {
   PaintRectWithPen(&corner);
   EXPECT_EQ(GetPortPixel(w, -20, -10), 0u);
   ShortPoint p{-10, -20};
-  LocalToGlobalPoint(&p);
+  LocalPointToGlobal(&p);
   EXPECT_EQ(p.h, -20);
+  // A window's owner places its port on the screen: the first pixel is then at (100, 50).
+  SetPortGlobalPosition(w, 100, 50);
+  LocalPointToGlobal(&p);
+  EXPECT_EQ(p.h, 100);
+  EXPECT_EQ(p.v, 50);
+  GlobalPointToLocal(&p);
+  EXPECT_EQ(p.h, -20);
+  EXPECT_EQ(p.v, -10);
   PenState s;
   SetPenSize(4, 5);
   SetPenMode(kModePatXor);

@@ -1,0 +1,123 @@
+// The command table, the network gate and the dispatch of selectors 1 to 80.
+#include "plugins/corvid/commands.h"
+
+namespace corvid {
+
+namespace {
+
+constexpr int32_t kLastSelector = 80;
+
+struct CommandEntry {
+  uint8_t needsNetwork;   // the network gate: the command needs WinSock
+  uint8_t writesResult;   // the command fills the result cell itself
+  CommandHandler handler; // null: not built, answers 10001
+};
+
+// Selectors 1 to 80; entry 0 is never read.
+const CommandEntry kCommands[kLastSelector + 1] = {
+    /*  0 */ {0, 0, nullptr},
+    /*  1 */ {1, 0, nullptr},
+    /*  2 */ {1, 0, nullptr},
+    /*  3 */ {1, 0, CommandTcpOpen},
+    /*  4 */ {1, 0, CommandTcpClose},
+    /*  5 */ {1, 0, CommandTcpSend},
+    /*  6 */ {1, 0, CommandTcpReceive},
+    /*  7 */ {1, 0, CommandTcpListen},
+    /*  8 */ {1, 0, CommandTcpState},
+    /*  9 */ {1, 0, nullptr},
+    /* 10 */ {1, 0, CommandLocalAddress},
+    /* 11 */ {0, 0, CommandAlwaysZero},
+    /* 12 */ {1, 0, nullptr},
+    /* 13 */ {0, 0, nullptr},
+    /* 14 */ {0, 0, nullptr},
+    /* 15 */ {1, 0, nullptr},
+    /* 16 */ {0, 0, nullptr},
+    /* 17 */ {0, 0, nullptr},
+    /* 18 */ {0, 0, nullptr},
+    /* 19 */ {0, 0, nullptr},
+    /* 20 */ {0, 0, nullptr},
+    /* 21 */ {0, 0, nullptr},
+    /* 22 */ {0, 0, nullptr},
+    /* 23 */ {0, 0, nullptr},
+    /* 24 */ {0, 0, nullptr},
+    /* 25 */ {0, 0, nullptr},
+    /* 26 */ {0, 0, nullptr},
+    /* 27 */ {0, 0, nullptr},
+    /* 28 */ {0, 0, nullptr},
+    /* 29 */ {0, 0, nullptr},
+    /* 30 */ {0, 0, nullptr},
+    /* 31 */ {0, 0, nullptr},
+    /* 32 */ {0, 0, nullptr},
+    /* 33 */ {0, 0, nullptr},
+    /* 34 */ {1, 0, nullptr},
+    /* 35 */ {1, 0, nullptr},
+    /* 36 */ {1, 0, nullptr},
+    /* 37 */ {1, 0, nullptr},
+    /* 38 */ {1, 0, nullptr},
+    /* 39 */ {1, 0, nullptr},
+    /* 40 */ {1, 0, nullptr},
+    /* 41 */ {1, 0, nullptr},
+    /* 42 */ {1, 0, nullptr},
+    /* 43 */ {1, 0, nullptr},
+    /* 44 */ {1, 0, nullptr},
+    /* 45 */ {1, 0, nullptr},
+    /* 46 */ {0, 0, nullptr},
+    /* 47 */ {0, 0, nullptr},
+    /* 48 */ {0, 0, nullptr},
+    /* 49 */ {0, 0, nullptr},
+    /* 50 */ {0, 0, nullptr},
+    /* 51 */ {0, 0, nullptr},
+    /* 52 */ {0, 0, nullptr},
+    /* 53 */ {0, 0, nullptr},
+    /* 54 */ {0, 0, nullptr},
+    /* 55 */ {0, 0, nullptr},
+    /* 56 */ {1, 0, nullptr},
+    /* 57 */ {1, 0, nullptr},
+    /* 58 */ {1, 0, nullptr},
+    /* 59 */ {1, 0, nullptr},
+    /* 60 */ {0, 0, nullptr},
+    /* 61 */ {1, 0, nullptr},
+    /* 62 */ {1, 0, nullptr},
+    /* 63 */ {1, 0, nullptr},
+    /* 64 */ {0, 1, CommandStatusText},
+    /* 65 */ {0, 0, nullptr},
+    /* 66 */ {0, 0, nullptr},
+    /* 67 */ {0, 0, nullptr},
+    /* 68 */ {0, 0, CommandGetTimeout},
+    /* 69 */ {0, 0, CommandSetTimeout},
+    /* 70 */ {1, 0, nullptr},
+    /* 71 */ {1, 0, nullptr},
+    /* 72 */ {1, 0, nullptr},
+    /* 73 */ {0, 1, CommandVersion},
+    /* 74 */ {0, 1, CommandInterfaceLevel},
+    /* 75 */ {0, 0, CommandNothing},
+    /* 76 */ {0, 0, CommandWinSockVersion},
+    /* 77 */ {1, 0, nullptr},
+    /* 78 */ {1, 0, nullptr},
+    /* 79 */ {1, 0, nullptr},
+    /* 80 */ {1, 0, nullptr},
+};
+
+}  // namespace
+
+bool NeedsNetwork(int32_t selector) {
+  return selector >= 1 && selector <= kLastSelector && kCommands[selector].needsNetwork;
+}
+
+void DispatchCommand(ToolkitContext* context, int32_t selector, void** params, ResultCell* result) {
+  if (selector < 1 || selector > kLastSelector) {
+    result->value = StatusNoSuchCommand;
+    return;
+  }
+  const CommandEntry& c = kCommands[selector];
+  Status s;
+  if (!gWinSockStarted && c.needsNetwork)
+    s = StatusNoNetwork;
+  else if (!c.handler)
+    s = StatusNoSuchCommand;
+  else
+    s = c.handler(context, params, result);
+  if (!c.writesResult || s == StatusNoNetwork || !c.handler) result->value = s;
+}
+
+}  // namespace corvid

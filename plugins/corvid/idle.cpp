@@ -1,0 +1,41 @@
+// The idle routine that every network wait calls between its polls. Its 10-tick sleep paces the
+// waits; the stream registers its socket with the event wait, so data that arrives ends the
+// sleep at once and a transfer never waits on the pace.
+#include "host/mantlet/events.h"
+#include "plugins/corvid/net_stream.h"
+
+namespace corvid {
+
+uint32_t ClockMillis() { return uint32_t(uint64_t(EventTicks()) * 1000 / 60); }
+
+bool HandleProgressEvent(CallState* state, const InputEvent* event) {
+  ProgressWindow* pw = state ? state->progress : nullptr;
+  switch (event->what) {
+    case kMouseDown:
+      // Clicks elsewhere (menu bar, window drag) go to the window layer once it exists.
+      return pw && pw->window && ProgressClickCancels(pw, event->where);
+    case kKeyDown:
+    case kAutoKey: {
+      uint8_t c = uint8_t(event->message & 0xFF);
+      bool command = (event->modifiers & kModCommand) != 0;
+      bool cancel = command ? c == '.' : c == 27;
+      if (cancel && pw && pw->window) FlashCancelButton(pw);
+      return cancel;
+    }
+    default:
+      return false;  // updates redraw the window once it is drawn
+  }
+}
+
+Status IdleRoutine(CallState* state) {
+  RunBackgroundTasks();
+  InputEvent event;
+  bool got = WaitForNextEvent(kEveryEvent, &event, 10, 0);
+  if (event.what == kHostEvent) return StatusHostEvent;
+  ProgressWindow* pw = state ? state->progress : nullptr;
+  if (pw && pw->window && pw->barberPole) AnimateProgressWindow(pw);
+  if (got && HandleProgressEvent(state, &event)) return StatusCancelled;
+  return StatusOk;
+}
+
+}  // namespace corvid
