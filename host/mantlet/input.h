@@ -53,7 +53,8 @@ MANTLET_API void SetScriptExhaustedHandler(ScriptExhaustedHandler handler);
 // that is used up, the handler runs.
 MANTLET_API void CheckInputScript(const char* where);
 
-// Sets the mouse directly (global position and button), outside any script.
+// Sets the mouse directly (global position and button), as a script that has run out: queries
+// see it, and a tracking loop that would wait for its release fails at once.
 MANTLET_API void SetMouseState(ShortPoint where, bool down);
 
 // The mouse position in the current port's local coordinates, and in global ones.

@@ -148,3 +148,18 @@ TEST_F(Events, ModalWaitWithAUsedUpScriptFails) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Events, MouseSetByHandIsSeenAndNeverHangsATrackingLoop) {
+  SetMouseState(P(40, 50), false);
+  ShortPoint m;
+  GetGlobalMouseLocation(&m);
+  EXPECT_EQ(m.h, 40);
+  EXPECT_FALSE(MouseStillDown());
+  SetMouseState(P(40, 50), true);
+  EXPECT_TRUE(MouseButtonIsDown());
+  EXPECT_DEATH(MouseStillDown(), "input script used up in a tracking loop");
+}
+
+}  // namespace

@@ -232,6 +232,9 @@ void SetMouseState(ShortPoint where, bool down) {
   FlushEvents(kMouseMask);
   s.mouse = where;
   s.down = down;
+  // A mouse set by hand is a script that has run out: a loop that waits for its release fails
+  // instead of spinning.
+  s.scripted = true;
 }
 
 void GetGlobalMouseLocation(ShortPoint* global) {
