@@ -262,3 +262,33 @@ TEST_F(Dialogs, EditTextTakesClicksWithShift) {
 }
 
 }  // namespace
+
+namespace {
+
+// A modal loop as the plug-ins write them: wait, serve, until OK or Cancel.
+int16_t ModalLoop(DialogRef d, int* rounds, int most = 1000) {
+  for (*rounds = 0; *rounds < most; ++*rounds) {
+    InputEvent e;
+    WaitForNextEvent(126, &e, 6, 0);
+    int16_t hit;
+    if (HandleDialogEvent(d, &e, &hit) && (hit == 1 || hit == 2)) return hit;
+  }
+  return 0;
+}
+
+TEST_F(Dialogs, ModalLoopEndsOnAScriptedClickLater) {
+  UseVirtualEventClock(true);
+  DialogRef d = NewDialogFromResource(200, kWindowInFront);
+  // The mouse rests for a second, then clicks Cancel.
+  MouseScriptStep steps[] = {{60, P(10, 10), 0, 0, 0}, {3, P(240, 260), 1, 0, 0},
+                             {1, P(240, 260), 0, 0, 0}};
+  ScriptMousePath(steps, 3);
+  int rounds = 0;
+  EXPECT_EQ(ModalLoop(d, &rounds), 2);
+  EXPECT_GT(rounds, 1);            // the update, the waits, then the click
+  EXPECT_FALSE(WindowNeedsUpdate(d));
+  // With nothing scripted any more the same loop fails the test instead of spinning.
+  EXPECT_DEATH(ModalLoop(d, &rounds, 1000000), "input script used up");
+}
+
+}  // namespace
