@@ -33,7 +33,7 @@ class Dialogs : public ResourceTest {
  protected:
   void SetUp() override {
     ResourceTest::SetUp();
-    UseVirtualClock(true);
+    UseVirtualEventClock(true);
     ResetInputScript();
     ClearAlertReplies();
     NewFile("dialogs.rsrc");
@@ -59,7 +59,7 @@ class Dialogs : public ResourceTest {
     ResetInputScript();
     ClearAlertReplies();
     SetAlertFallback(nullptr);
-    UseVirtualClock(false);
+    UseVirtualEventClock(false);
     ResourceTest::TearDown();
   }
   InputEvent Click(ShortPoint local, uint16_t mods = 0) {
@@ -277,7 +277,6 @@ int16_t ModalLoop(DialogRef d, int* rounds, int most = 1000) {
 }
 
 TEST_F(Dialogs, ModalLoopEndsOnAScriptedClickLater) {
-  UseVirtualEventClock(true);
   DialogRef d = NewDialogFromResource(200, kWindowInFront);
   // The mouse rests for a second, then clicks Cancel.
   MouseScriptStep steps[] = {{60, P(10, 10), 0, 0, 0}, {3, P(240, 260), 1, 0, 0},
