@@ -164,7 +164,7 @@ TEST(FingerFromHostCode, AnswerReachesATextVariable) {
   testkit::TestHost host({"Corvid"});
   host.SetText("answer", "");
   EXPECT_EQ(host.Run("status := Corvid.Finger(\"localhost\"; \"carol\"; answer)"), "");
-  EXPECT_EQ(host.GetInteger("status"), 0);
+  EXPECT_EQ(host.GetLongint("status"), 0);
   EXPECT_EQ(host.GetText("answer"), "Plan:\rnone\r");
   EXPECT_EQ(server.Query(), "carol\r\n");
 }

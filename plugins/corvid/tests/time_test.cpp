@@ -161,7 +161,7 @@ TEST(ServerTimeFromHostCode, DateAndSecondsReachHostVariables) {
   host.SetDate("day", DateValue{0, 0, 0});
   host.SetLongint("seconds", 0);
   EXPECT_EQ(host.Run("status := Corvid.ServerTime(\"localhost\"; day; seconds; 0)"), "");
-  EXPECT_EQ(host.GetInteger("status"), 0);
+  EXPECT_EQ(host.GetLongint("status"), 0);
   DateValue d = host.GetDate("day");
   EXPECT_EQ(d.day, 31);
   EXPECT_EQ(d.month, 12);
