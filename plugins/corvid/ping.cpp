@@ -103,7 +103,9 @@ Status echoOnce(ws::SOCKET s, EchoSocketKind kind, uint32_t address, const uint8
       if (error == ws::WSAEMSGSIZE) continue;
       return WinSockStatus(error);
     }
-    if (isOurReply(buffer->data(), got, kind, sequence)) {
+    // Only the address we asked counts: a raw socket also sees the replies to other pings.
+    if (ws::ntohl(from.sin_addr.s_addr) == address &&
+        isOurReply(buffer->data(), got, kind, sequence)) {
       *reached = 1;
       return 0;
     }
