@@ -255,3 +255,21 @@ TEST_F(Encoding, InputThatEndsEarlyGivesTheCodecsErrorAndLeavesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EncodingExample, ScriptRoundTripsEveryFileEncodingOnTheScratchDrive) {
+  TestDrive t;
+  testkit::TestHost host{"Corvid", "Bytewell"};
+  ASSERT_EQ(host.Problems(), "");
+  ASSERT_EQ(host.RunFile(testkit::SourcePath("examples/encode.ost")), "");
+  EXPECT_EQ(host.Output(),
+            "Original: T:\\run1-sample.txt\n"
+            "Encoding 1: T:\\run1-sample.txt.hqx decodes to T:\\run1-sample1.txt, the same text\n"
+            "Encoding 2: T:\\run1-sample.txt.b64 decodes to T:\\temp1.txt, the same text\n"
+            "Encoding 7: T:\\run1-sample.txt.uu decodes to T:\\run1-sample2.txt, the same text\n"
+            "Encoding 8: T:\\run1-sample.txt.bin decodes to T:\\run1-sample3.txt, the same text\n"
+            "Encoding 3 with the file command: 10072 The encoding cannot be used for encoding.\n");
+}
+
+}  // namespace
