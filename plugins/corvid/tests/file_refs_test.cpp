@@ -164,12 +164,21 @@ TEST(FileRefs, TemporaryFilesArePrivateAndGoOnRelease) {
   std::string planted = std::string(dir) + "/" + NameOf(next);
   std::string target = std::string(dir) + "/planted-target";
   ASSERT_EQ(symlink(target.c_str(), planted.c_str()), 0);
+  struct Unplant {
+    std::string path;
+    ~Unplant() { unlink(path.c_str()); }
+  } unplant{planted};
 
   ToolkitFileRef ref;
   ASSERT_EQ(CreateTempFile(&ref), 0);
+  struct Release {
+    ToolkitFileRef* ref;
+    ~Release() { ReleaseFileRef(ref); }
+  } release{&ref};
   EXPECT_TRUE(ref.temporary);
   EXPECT_EQ(ref.volume, volume);
-  EXPECT_EQ(ref.folderId, folderId);
+  int32_t refFolder = ref.folderId;  // a packed field: read by value
+  EXPECT_EQ(refFolder, folderId);
   EXPECT_NE(NameOf(ref), NameOf(next));
   EXPECT_FALSE(std::filesystem::exists(target));
   char linuxPath[4096];
@@ -184,7 +193,6 @@ TEST(FileRefs, TemporaryFilesArePrivateAndGoOnRelease) {
 
   ReleaseFileRef(&ref);
   EXPECT_FALSE(std::filesystem::exists(linuxPath));
-  unlink(planted.c_str());
 
   // Releasing a plain reference leaves its file.
   TestDrive t;
