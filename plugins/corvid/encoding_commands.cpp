@@ -49,7 +49,9 @@ Status infoOfInput(const ToolkitFileRef& input, CodecFileInfo* info) {
   info->modificationDate = record.modificationDate;
   info->backupDate = record.backupDate;
   info->attributes = record.attributes;
-  info->dataLength = uint64_t(record.dataLogicalLength < 0 ? 0 : record.dataLogicalLength);
+  // The catalog's length stops at 2 GB; the codecs copy exactly the length they are told.
+  s = FileRefLength64(input, &info->dataLength);
+  if (s) return s;
   info->hasTypeAndCreator = info->hasFinderFlags = info->hasFinderLayout = true;
   info->hasExtendedFinderInfo = info->hasDates = info->hasBackupDate = info->hasAttributes = true;
   return 0;

@@ -248,6 +248,17 @@ Status FileRefLength(const ToolkitFileRef& ref, int32_t* length) {
   return s;
 }
 
+Status FileRefLength64(const ToolkitFileRef& ref, uint64_t* length) {
+  *length = 0;
+  char path[kLinuxPathBytes];
+  Status s = linuxPathOf(ref, path);
+  if (s) return s;
+  struct stat st;
+  if (stat(path, &st) != 0) return kErrNotFound;
+  *length = uint64_t(st.st_size);
+  return 0;
+}
+
 Status FileRefPath(const ToolkitFileRef& ref, char** out) {
   *out = nullptr;
   char path[kPathBytes];

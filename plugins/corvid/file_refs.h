@@ -53,6 +53,8 @@ Status MakeFileRefInFolder(ToolkitFileRef* ref, const FolderRef* folder, const u
 Status FileRefFromPath(ToolkitFileRef* ref, const uint8_t* path, int32_t length);
 Status FileRefFromText(const FolderRef* folder, const TextValue* text, ToolkitFileRef* ref);
 Status FileRefLength(const ToolkitFileRef& ref, int32_t* length);
+// The whole length, also of files the layer's 32-bit lengths cannot tell.
+Status FileRefLength64(const ToolkitFileRef& ref, uint64_t* length);
 Status FileRefPath(const ToolkitFileRef& ref, char** out);
 void FileRefNameC(const ToolkitFileRef& ref, char* buffer, int32_t maximum);
 Status FileRefToText(const ToolkitFileRef& ref, bool nameOnly, TextValue* text);
