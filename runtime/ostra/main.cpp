@@ -19,6 +19,7 @@
 
 #include "host/mantlet/filedialogs.h"
 #include "host/mantlet/files.h"
+#include "host/win32/winsock.h"
 #include "runtime/ostra/charset.h"
 #include "runtime/ostra/host.h"
 #include "runtime/ostra/terminal_dialogs.h"
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
   bool listing = false;
   std::vector<std::string> names;
   ostra::Host host;
+  // Scripts resolve names as the machine does; tests resolve through the runtime's own table.
+  winsock::WinSockUseSystemResolver(true);
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     auto value = [&](std::string& out) {
