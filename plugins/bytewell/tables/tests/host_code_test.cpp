@@ -169,3 +169,27 @@ TEST(Example, DbaseScriptRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host table goes out through the selection export and comes back as new host records.
+TEST(Example, HostTableRoundTripScriptRuns) {
+  testkit::TestHost host{"Bytewell"};
+  ASSERT_EQ(host.Problems(), "");
+  std::remove("/tmp/bytewell-products.dbf");
+  std::remove("/tmp/bytewell-products.dbt");
+  EXPECT_EQ(host.RunFile(testkit::SourcePath("examples/dbase_table.ost")), "");
+  EXPECT_EQ(host.Output(),
+            "create: 0\n"
+            "selected: 3\n"
+            "export: 0\n"
+            "import: 0\n"
+            "copies: 3\n"
+            "Kettle               | 24.5 | 02/03/2026 | Boils water.\n"
+            "Teapot               | 18 | 02/14/2026 | Holds what the kettle boiled.\n"
+            "Cups                 | 7.25 | 03/01/2026 | Six of them.\n");
+  std::remove("/tmp/bytewell-products.dbf");
+  std::remove("/tmp/bytewell-products.dbt");
+}
+
+}  // namespace
