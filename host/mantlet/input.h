@@ -38,7 +38,8 @@ MANTLET_API void ScriptMousePath(const MouseScriptStep* steps, int32_t count);
 MANTLET_API void ScriptMouseClick(ShortPoint where, uint32_t held, uint16_t modifiers);
 MANTLET_API void ScriptMouseDrag(ShortPoint from, ShortPoint to, uint32_t ticks,
                                  uint16_t modifiers);
-// Forgets the script and turns scripting off; mouse up, no keys down, beeps forgotten.
+// Forgets the script (and the mouse-down and mouse-up events still queued) and turns scripting
+// off; mouse up, no keys down, beeps forgotten.
 MANTLET_API void ResetInputScript(void);
 MANTLET_API bool InputScriptActive(void);
 // True once every scripted step has passed.
