@@ -8,6 +8,12 @@
 
 namespace dirwell {
 
+// Whether any 'ExtW' table is in the resource chain. When none is (the host has not opened our
+// resource file), a built-in copy of our own table answers in its place.
+bool ChainHasExtensionTables();
+// The first entry with the extension (compared over three characters, case-sensitively).
+bool FileTypeFromExtension(const char* extension, FourCharCode* type);
+
 // Walks every 'ExtW' resource of the open resource files; in each the first entry with the type
 // gives its extension (out: 4 bytes) and, when asked, its description (34 bytes). Later
 // resources are searched too, so the last one holding the type wins.

@@ -80,6 +80,14 @@ int16_t GetFileInfo(const TextValue* path, FileInfoRecord* record) {
   record->modification = block.modificationDate;
   if (!isFolder) {
     record->fileType = block.fileType;
+    if (record->fileType == 0 && !ChainHasExtensionTables()) {
+      // The layer found no table for the extension; ours answers in its place.
+      const char* slash = std::strrchr(windowsPath, '\\');
+      char extension[4];
+      well::ExtensionOfPath(slash ? slash + 1 : windowsPath, extension);
+      FourCharCode type = 0;
+      if (extension[0] && FileTypeFromExtension(extension, &type)) record->fileType = type;
+    }
     record->physicalSize = uint32_t(block.dataPhysicalLength) + uint32_t(block.resourcePhysicalLength);
     record->logicalSize = uint32_t(block.dataLogicalLength) + uint32_t(block.resourceLogicalLength);
     record->dataSize = uint32_t(block.dataLogicalLength);
