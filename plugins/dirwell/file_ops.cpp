@@ -282,9 +282,11 @@ void EntryPathCommand(void** params, ResultCell* result) {
     NthFolderEntry(path, IntegerParam(params, 1), &name);
     out = path;
   } else {
-    char given[512];
-    well::CStringFromTextValue(TextParam(params, 0), given, sizeof given);
-    out = given;
+    // Too long for a path: no entry, but the folder comes back whole, never cut.
+    const TextValue* text = TextParam(params, 0);
+    std::vector<char> given(size_t(well::TextValueUsableLength(text)) + 1);
+    well::CStringFromTextValue(text, given.data(), int32_t(given.size()));
+    out = given.data();
   }
   if (out.empty() || out.back() != '\\') out += '\\';
   out += name;

@@ -181,6 +181,9 @@ TEST_F(FileOps, Listings) {
   EXPECT_EQ(host.Eval("Dirwell.EntryPath(" + f + "; 2)"), drive.Path("F\\sub\\"));
   EXPECT_EQ(host.Eval("Dirwell.EntryPath(" + f + "; 0)"), drive.Path("F\\a.txt"));
   EXPECT_EQ(host.Eval("Dirwell.EntryPath(" + f + "; 3)"), drive.Path("F\\"));
+  std::string longFolder = drive.Path(std::string(300, 'f'));
+  EXPECT_EQ(host.Eval("Dirwell.EntryPath(" + Q(longFolder) + "; 1)"), longFolder + "\\");
+  EXPECT_EQ(host.Eval("Dirwell.CountEntries(" + Q(longFolder) + ")"), "-51");
 
   ASSERT_EQ(host.Run("array names: text[5]\nr := Dirwell.ListFolder(" + f + "; names)"), "");
   EXPECT_EQ(host.GetLongint("r"), 0);
