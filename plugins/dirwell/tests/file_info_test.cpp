@@ -33,6 +33,7 @@ TEST_F(FileInfo, TypeComesFromTheExtension) {
       {"a.txt", "TEXT"}, {"b.pct", "PICT"}, {"c.zzz", std::string(4, '\0')},
       {"Sub", std::string(4, '\0')},  // a folder: four zero bytes
       {"missing.txt", ""},
+      {"", std::string(4, '\0')},  // the drive's root
   };
   for (const Case& c : cases) {
     ASSERT_EQ(host.Run("t := Dirwell.FileType(" + Q(drive.Path(c.path)) + ")"), "");

@@ -195,6 +195,15 @@ TEST_F(FileOps, Listings) {
   EXPECT_EQ(host.GetLongint("r"), -51);
   EXPECT_EQ(host.Eval("size(names)"), "0");
 
+  // Names cross between the host's character set and the file system's whole.
+  drive.Write("Accents\\café.txt", "c");
+  ASSERT_EQ(host.Run("array accents: text[1]\nr := Dirwell.ListFolder(" + Q(drive.Path("Accents")) +
+                     "; accents)"),
+            "");
+  EXPECT_EQ(host.GetTextArray("accents"), (std::vector<std::string>{"café.txt"}));
+  EXPECT_EQ(Two("Rename", "Accents\\café.txt", "naïve.txt"), "0");
+  EXPECT_EQ(drive.Read("Accents\\naïve.txt"), "c");
+
   ASSERT_EQ(host.Run("array byName: text[1]\nr := Dirwell.ListFolderByName(" + f + "; \"byName\")"), "");
   EXPECT_EQ(host.GetLongint("r"), 0);
   EXPECT_EQ(host.GetTextArray("byName"), (std::vector<std::string>{"a.txt", "sub\\"}));
