@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/hostglobals.h"
 #include "plugins/corvid/context.h"
 #include "plugins/corvid/host_entry.h"
 #include "plugins/corvid/status_texts.h"
@@ -11,9 +12,17 @@ namespace corvid {
 
 namespace {
 
-// The current default folder; file references come with the file commands, and until then the
-// folders stay unset.
-FolderRef defaultFolder() { return FolderRef{0, 0}; }
+// The host's current default folder, from its globals table; unset when the host has none.
+FolderRef defaultFolder() {
+  ServiceBlock block{};
+  CallHost(kServiceGetGlobalsTable, &block);
+  const HostGlobalsTable* globals = static_cast<const HostGlobalsTable*>(block.pointer);
+  if (block.error != kHostNoError || !globals) return FolderRef{0, 0};
+  FolderRef f{0, 0};
+  if (globals->defaultFolderId) f.folderId = *globals->defaultFolderId;
+  if (globals->defaultVolumeRef) f.volume = *globals->defaultVolumeRef;
+  return f;
+}
 
 }  // namespace
 

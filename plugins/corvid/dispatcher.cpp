@@ -1,5 +1,6 @@
 // The command table, the network gate and the dispatch of selectors 1 to 80.
 #include "plugins/corvid/commands.h"
+#include "plugins/corvid/encoding_commands.h"
 
 namespace corvid {
 
@@ -80,8 +81,8 @@ const CommandEntry kCommands[kLastSelector + 1] = {
     /* 62 */ {1, 0, nullptr},
     /* 63 */ {1, 0, nullptr},
     /* 64 */ {0, 1, CommandStatusText},
-    /* 65 */ {0, 0, nullptr},
-    /* 66 */ {0, 0, nullptr},
+    /* 65 */ {0, 0, CommandEncodeFile},
+    /* 66 */ {0, 0, CommandDecodeFile},
     /* 67 */ {0, 0, nullptr},
     /* 68 */ {0, 0, CommandGetTimeout},
     /* 69 */ {0, 0, CommandSetTimeout},

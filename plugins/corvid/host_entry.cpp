@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+#include "host/mantlet/memory.h"
+#include "host/mantlet/resources.h"
+
 #include "plugins/corvid/context.h"
 #include "plugins/corvid/status_texts.h"
 
@@ -43,19 +46,23 @@ int16_t MappedResourceNumber(FourCharCode type, int16_t local) {
   ServiceBlock block{};
   CallHost(kServiceGetResourceMapId, &block);
   if (block.error != kHostNoError) return local;
-  // The map resource is read from the open resource files once the resource layer serves them;
-  // until then no map is found and our numbers stand as they are.
-  const uint8_t* map = nullptr;
-  size_t size = 0;
+  BlockHandle map = FindResourceByIdAllFiles(FourCC("XRMP"), int16_t(block.value1 & 0xFFFF));
+  if (!map) return local;
+  BlockLock lock(map);
   int16_t installed;
-  if (FindInResourceMap(map, size, type, local, &installed)) return installed;
+  if (FindInResourceMap(lock.bytes(), size_t(GetRelocatableBlockSize(map)), type, local, &installed))
+    return installed;
   return local;
 }
 
 void ReadListItem(int16_t local, int16_t index, uint8_t* out) {
   int16_t installed = MappedResourceNumber(FourCC("STR#"), local);
-  // The plug-in's resource file is not in the chain yet: the built-in copy of our lists answers.
-  (void)installed;
+  if (FindResourceByIdAllFiles(FourCC("STR#"), installed)) {
+    GetStringFromList(out, installed, index);
+    return;
+  }
+  // Our resource file is not in the chain (the entry point called without the host): the
+  // built-in copy of the lists answers.
   BuiltInListItem(local, index, out);
 }
 

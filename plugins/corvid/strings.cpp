@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "host/mantlet/memory.h"
+#include "host/mantlet/text.h"
 #include "plugins/corvid/host_entry.h"
 #include "plugins/corvid/status_texts.h"
 
@@ -139,6 +140,18 @@ int32_t CrLfToCr(uint8_t* bytes, int32_t length) {
     bytes[kept++] = bytes[i];
   }
   return kept;
+}
+
+void FoldTextCase(uint8_t* bytes, int32_t length, bool upper) {
+  while (length > 0) {
+    int32_t n = length > 32767 ? 32767 : length;
+    if (upper)
+      FoldTextToUpperCase(bytes, n);
+    else
+      FoldTextToLowerCase(bytes, n);
+    bytes += n;
+    length -= n;
+  }
 }
 
 void ZeroBytes(void* address, int32_t count) { memset(address, 0, size_t(count)); }

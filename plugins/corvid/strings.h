@@ -25,6 +25,8 @@ char* PascalToCBounded(const uint8_t* pascal, char* buffer, int32_t maximum);
 void AppendPascal(uint8_t* destination, const uint8_t* source);
 int32_t ListItemToC(int16_t list, int16_t index, char* buffer);
 int32_t CrLfToCr(uint8_t* bytes, int32_t length);
+// Folds case in place, in pieces of at most 32,767 bytes.
+void FoldTextCase(uint8_t* bytes, int32_t length, bool upper);
 void ZeroBytes(void* address, int32_t count);
 
 // Local now: year, month, day, hour, minute, second and a zero byte; all zero when unknown.

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
+#include "host/mantlet/files.h"
 #include "host/mantlet/memory.h"
 #include "runtime/ostra/charset.h"
 #include "runtime/ostra/host.h"
@@ -49,7 +51,29 @@ void TestHost::start(const std::vector<std::string>& plugins) {
   host_->StartPlugins();
 }
 
-TestHost::~TestHost() { host_.reset(); }
+TestHost::~TestHost() {
+  host_.reset();
+  for (const auto& [letter, dir] : tempDrives_) {
+    UnmapDrive(letter);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+}
+
+std::string TestHost::MapTempDrive(char letter) {
+  std::string pattern = std::filesystem::temp_directory_path().string() + "/ostra-drive-XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  if (!mkdtemp(buf.data())) return "";
+  std::string dir = buf.data();
+  if (MapDrive(letter, dir.c_str(), kDriveFixed, false) != kNoErr) {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    return "";
+  }
+  tempDrives_.push_back({letter, dir});
+  return dir;
+}
 
 std::string TestHost::Problems() const {
   std::string s;

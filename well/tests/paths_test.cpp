@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -124,8 +126,8 @@ std::vector<uint8_t> entries(std::initializer_list<std::tuple<const char*, const
     uint8_t e[kExtensionEntrySize] = {};
     uint32_t code = FourCC(*reinterpret_cast<const char(*)[5]>(type));
     for (int i = 0; i < 4; ++i) e[i] = uint8_t(code >> (8 * i));
-    std::strncpy(reinterpret_cast<char*>(e + 4), ext, 3);
-    std::strncpy(reinterpret_cast<char*>(e + 7), description, 33);
+    std::memcpy(e + 4, ext, std::min<size_t>(std::strlen(ext), 3));
+    std::memcpy(e + 7, description, std::min<size_t>(std::strlen(description), 33));
     out.insert(out.end(), e, e + kExtensionEntrySize);
   }
   return out;

@@ -13,6 +13,7 @@
 #include "plugins/corvid/net_stream.h"
 #include "plugins/corvid/registry.h"
 #include "plugins/corvid/strings.h"
+#include "plugins/corvid/tcp_stream.h"
 
 namespace {
 
@@ -218,6 +219,12 @@ TEST(Strings, LineEndsTextsAndCreators) {
   EXPECT_EQ(c, nullptr);
   EXPECT_EQ(CreatorCode(2), FourCC("ZVH "));
   EXPECT_EQ(CreatorCode(6), FourCC("ZVH "));  // not four characters
+
+  std::string mixed(40000, 'a');
+  mixed[0] = 'Q';
+  mixed[39999] = 'z';
+  FoldTextCase(reinterpret_cast<uint8_t*>(mixed.data()), int32_t(mixed.size()), true);
+  EXPECT_EQ(mixed, std::string(40000, 'A').replace(0, 1, "Q").replace(39999, 1, "Z"));
 }
 
 class Names : public ::testing::Test {
@@ -276,6 +283,22 @@ TEST_F(Names, ALookUpThatNeverAnswersEndsAtItsDeadline) {
   EXPECT_FALSE(winsock::WSAIsBlocking());
 }
 
+TEST_F(Names, ASecondCloseLeavesOtherStreamsAlone) {
+  Status s;
+  TcpStream* a = NewTcpStream(&s);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->Close(), 0);
+  EXPECT_EQ(a->socket, winsock::INVALID_SOCKET);
+  TcpStream* b = NewTcpStream(&s);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(a->Close(), 0);  // nothing left to close
+  EXPECT_EQ(winsock::WinSockOpenSocketCount(), 1);
+  delete a;  // the destructor closes once more, harmlessly
+  EXPECT_EQ(winsock::WinSockOpenSocketCount(), 1);
+  delete b;
+  EXPECT_EQ(winsock::WinSockOpenSocketCount(), 0);
+}
+
 TEST(Idle, EventsThatCancel) {
   ProgressWindow pw{};
   pw.window = 1;
@@ -317,6 +340,15 @@ TEST(Idle, EventsThatCancel) {
   EXPECT_EQ(IdleRoutine(&withWindow), StatusHostEvent);
   PostEvent(kKeyDown, 27);
   EXPECT_EQ(IdleRoutine(&withWindow), StatusCancelled);
+  InputEvent click{};
+  click.what = kMouseDown;
+  click.where = {150, 450};  // on the Cancel button
+  click.when = EventTicks();
+  PostInputEvent(&click);
+  EXPECT_EQ(IdleRoutine(&withWindow), StatusCancelled);
+  click.where = {150, 100};
+  PostInputEvent(&click);
+  EXPECT_EQ(IdleRoutine(&withWindow), 0);
   uint32_t before = EventTicks();
   pw.barberPole = 1;
   EXPECT_EQ(IdleRoutine(&withWindow), 0);

@@ -212,6 +212,47 @@ TEST_F(Stream, ListenWritesThePortBackAndAccepts) {
   peer.join();
 }
 
+TEST_F(Stream, ListenTakesOnlyTheNamedPeer) {
+  uint16_t wanted = FreePort(), local = FreePort();
+  std::atomic<int> strangerSawEnd{0};
+  std::thread peers([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // A stranger first: turned away, it reads the end of the connection.
+    int stranger = -1;
+    for (int i = 0; i < 400 && stranger < 0; i++) {
+      stranger = ConnectLoopback(local);
+      if (stranger < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (stranger >= 0) {
+      strangerSawEnd = ReadBytes(stranger, 1, 5000).empty() ? 1 : -1;
+      close(stranger);
+    }
+    // Then the peer from the port that was named.
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_port = htons(wanted);
+    from.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
+    sockaddr_in to = from;
+    to.sin_port = htons(local);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) SendAllBytes(fd, "me");
+    ReadBytes(fd, 1, 5000);
+    close(fd);
+  });
+  uint8_t remote[256];
+  SetPascal(remote, "127.0.0.1");
+  int16_t remotePort = int16_t(wanted), localPort = int16_t(local), timeout = 20;
+  int32_t ref = 0;
+  EXPECT_EQ(plugin.Call(7, {remote, &remotePort, &localPort, &timeout, &ref}), 0);
+  EXPECT_EQ(ReceiveUntil(ref, 2), "me");
+  plugin.Call(4, {&ref});
+  peers.join();
+  EXPECT_EQ(strangerSawEnd, 1);
+}
+
 TEST_F(Stream, SilentPeerTimesOutOnTheVirtualClock) {
   UseVirtualEventClock(true);
   SetTimeout(2);

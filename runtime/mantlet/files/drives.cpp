@@ -19,7 +19,7 @@ Drive* drives() {
   if (!ready) {
     ready = true;
     table[2].mapped = true;
-    table[2].dir = "/";
+    table[2].dir.assign(1, '/');
     table[2].type = kDriveFixed;
   }
   return table;

@@ -177,7 +177,6 @@ using namespace mantlet::gfx;
 
 namespace {
 const Pattern kBlack{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
-const Pattern kWhite{{0, 0, 0, 0, 0, 0, 0, 0}};
 
 void logRect(const char* name, const ShortRect* r) {
   if (logging() && r)
