@@ -49,12 +49,21 @@ TEST_F(PicturesTest, PicturesKeepTheirBytesAndGetATrailer) {
   // Short and empty pictures.
   host().SetPicture("tiny", Int16s({0, 0, 1}));
   EXPECT_EQ(Number("Forkwell.PictureSize(tiny)"), 0);
-  host().SetPicture("empty", "");
-  EXPECT_EQ(Number("Forkwell.PictureMode(empty)"), 1);
-  Run("Forkwell.PictureFrame(empty; l; t; r; b)");
-  EXPECT_EQ(Eval("l & \",\" & t & \",\" & r & \",\" & b"), "0,0,0,0");
+  // An empty picture variable (no block), passed as the host passes a variable's storage.
+  BlockHandle empty = 0;
+  ResultCell cell;
+  cell.value = 99;
+  ASSERT_TRUE(host().Call("Forkwell", 23, {&empty}, &cell));
+  EXPECT_EQ(cell.value, 1);
+  int16_t frame[4] = {9, 9, 9, 9};
+  ASSERT_TRUE(host().Call("Forkwell", 22, {&empty, &frame[0], &frame[1], &frame[2], &frame[3]},
+                          &cell));
+  EXPECT_EQ(frame[0] | frame[1] | frame[2] | frame[3], 0);
+  int16_t id = 129;
+  uint8_t noName[1] = {0};
+  ASSERT_TRUE(host().Call("Forkwell", 20, {&id, noName, &empty}, &cell));
+  EXPECT_EQ(cell.value, -50);
   EXPECT_EQ(Number("Forkwell.SetPicture(0; \"\"; pic)"), -50);
-  EXPECT_EQ(Number("Forkwell.SetPicture(129; \"\"; empty)"), -50);
   Run("none := Forkwell.GetPicture(999; \"\")");
   EXPECT_EQ(host().GetPicture("none"), "");
 }
