@@ -11,6 +11,7 @@
 #include "host/mantlet/memory.h"
 #include "host/mantlet/resources.h"
 #include "host/ostra.h"
+#include "plugins/forkwell/areas.h"
 #include "plugins/forkwell/list_commands.h"
 #include "plugins/forkwell/picture_commands.h"
 #include "plugins/forkwell/resource_ops.h"
@@ -31,8 +32,8 @@ constexpr int32_t kLastSelector = 65;
 constexpr int kParamCount[kLastSelector + 1] = {
     0, 0, 2, 3, 3, 4, 2, 3, 3, 3,   // 0-9
     3, 2, 3, 1, 1, 2, 1, 1, 2, 2,   // 10-19
-    3, 1, 5, 1, 2, 0, 0, 0, 0, 0,   // 20-29
-    0, 0, 0, 0, 2, 1, 1, 8, 10, 8,  // 30-39
+    3, 1, 5, 1, 2, 1, 5, 1, 1, 6,   // 20-29
+    1, 1, 1, 1, 2, 1, 1, 8, 10, 8,  // 30-39
     9, 1, 2, 2, 2, 3, 3, 3, 3, 2,   // 40-49
     3, 2, 3, 6, 6, 2, 1, 1, 1, 0,   // 50-59
     0, 0, 2, 1, 6, 0,               // 60-65
@@ -50,6 +51,8 @@ bool HasStatusResult(int32_t s) {
       return false;
   }
 }
+
+bool IsAreaSelector(int32_t s) { return s == 25 || s == 28 || s == 33; }
 
 void Version(ResultCell* result) {
   uint8_t* s = static_cast<uint8_t*>(result->address);
@@ -70,7 +73,8 @@ void DebugText(ResultCell* result) {
 uint8_t* StringResult(ResultCell* result) { return static_cast<uint8_t*>(result->address); }
 TextValue* TextResult(ResultCell* result) { return static_cast<TextValue*>(result->address); }
 
-void Dispatch(ResourceFileStack& stack, int32_t selector, const Params& p, ResultCell* result) {
+void Dispatch(ResourceFileStack& stack, int32_t selector, void** params, ResultCell* result) {
+  Params p(params);
   if (selector == 1) return Version(result);
   if (selector == 65) return DebugText(result);
   if (!p.HasAll(kParamCount[selector])) {
@@ -106,6 +110,15 @@ void Dispatch(ResourceFileStack& stack, int32_t selector, const Params& p, Resul
     case 22: PictureFrameCommand(p); break;
     case 23: status(PictureModeCommand(p)); break;
     case 24: SetPictureModeCommand(p); break;
+    case 25: PictureButtonArea(params); break;
+    case 26: PictureButtonPropertiesCommand(p); break;
+    case 27: result->value = ButtonClickedCommand(p) ? 1 : 0; break;
+    case 28: IconButtonArea(params); break;
+    case 29: IconButtonPropertiesCommand(p); break;
+    case 30: result->value = ButtonClickedCommand(p) ? 1 : 0; break;
+    case 31: RedrawIconButtonCommand(p); break;
+    case 32: SetCursorByIdOrName(p.Integer(1), reinterpret_cast<const uint8_t*>("")); break;
+    case 33: CursorArea(params); break;
     case 34: status(StoreAliasCommand(p)); break;
     case 35: LoadAliasCommand(p, result); break;
     case 36: if (TextResult(result)) AliasPathCommand(p, TextResult(result)); break;
@@ -141,7 +154,7 @@ void Dispatch(ResourceFileStack& stack, int32_t selector, const Params& p, Resul
     case 62: status(FileOfResourceCommand(TypeOfString(p.String(1)), p.Integer(2))); break;
     case 63: status(SelectFileCommand(stack, p.Integer(1))); break;
     case 64: status(CopyResourceCommand(p)); break;
-    default: break;  // the areas and their commands
+    default: break;
   }
 }
 
@@ -182,13 +195,19 @@ OSTRA_EXPORT void OstraPack(int32_t selector, void** params, intptr_t* data, Res
     SelectResourceFile(remembered);
     return;
   }
-  if (selector < 1 || selector > kLastSelector || !result || !data) return;
+  if (selector < 1 || selector > kLastSelector || !data) return;
+  // Area procedures reply through their event; everything else needs the result cell.
+  ResultCell unused;
+  if (!result) {
+    if (!IsAreaSelector(selector)) return;
+    result = &unused;
+  }
   ResourceFileStack stack{BlockHandle(*data)};
   if (!stack.valid()) return;
   ResourceFileRef remembered = CurrentResourceFile();
   if (stack.currentFile() != remembered) SelectResourceFile(stack.currentFile());
   try {
-    Dispatch(stack, selector, Params(params), result);
+    Dispatch(stack, selector, params, result);
   } catch (...) {
     // Nothing may cross the entry point; a command that ran out of memory reports nothing.
   }

@@ -50,6 +50,10 @@ int16_t* Params::IntegerOut(int n) const {
   return Has(n) ? static_cast<int16_t*>(params_[n - 1]) : nullptr;
 }
 
+int32_t* Params::LongintOut(int n) const {
+  return Has(n) ? static_cast<int32_t*>(params_[n - 1]) : nullptr;
+}
+
 uint8_t* Params::BooleanOut(int n) const {
   return Has(n) ? static_cast<uint8_t*>(params_[n - 1]) : nullptr;
 }

@@ -33,6 +33,7 @@ class Params {
   BlockHandle* Picture(int n) const;
   HostArray* Array(int n) const;
   int16_t* IntegerOut(int n) const;
+  int32_t* LongintOut(int n) const;
   uint8_t* BooleanOut(int n) const;
   uint8_t* StringOut(int n) const;
 
