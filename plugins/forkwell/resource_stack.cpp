@@ -156,21 +156,19 @@ LayerError CreateResourceFileAt(int16_t volume, int32_t folderId, const uint8_t*
 
 namespace {
 
-// A file opened by a command goes on top of the stack and becomes current. A full stack takes
-// no more: the file is closed again rather than left open where nothing can reach it.
+// A file opened by a command goes on top of the stack and becomes current.
 int16_t PushFile(ResourceFileStack& stack, int16_t result) {
   if (result <= 0) return result;
-  int16_t count = stack.count();
-  if (count >= kStackEntries) {
-    CloseResourceFile(result);
-    return kStatusTooManyFiles;
-  }
-  ++count;
+  int16_t count = int16_t(stack.count() + 1);
   stack.setCount(count);
   stack.setCurrent(count);
   stack.setEntry(count, result);
   return result;
 }
+
+// A full stack takes no more files. It is checked before anything is opened or made, so no file
+// is left open where nothing could reach it, and no file that was open already is closed.
+bool StackIsFull(const ResourceFileStack& stack) { return stack.count() >= kStackEntries; }
 
 int16_t OpenSpec(const FileSpec& spec) {
   LayerError e = 0;
@@ -184,6 +182,7 @@ int16_t OpenCompanionCommand(ResourceFileStack& stack, const TextValue* path) {
   FileSpec spec;
   LayerError e = CompanionSpecOfPath(&spec, path);
   if (e != 0) return e;
+  if (StackIsFull(stack)) return kStatusTooManyFiles;
   ResourceFileRef f = OpenResourceFileAt(spec.volume, spec.folderId, spec.name, kResPermCurrent, &e);
   int16_t result = f;
   if (f == -1) {
@@ -201,6 +200,7 @@ int16_t CreateCompanionCommand(ResourceFileStack& stack, const TextValue* path) 
   LayerError e = CompanionSpecOfPath(&spec, path);
   if (e == 0) return kErrExists;
   if (e != kErrNotFound) return e;
+  if (StackIsFull(stack)) return kStatusTooManyFiles;
   e = CreateResourceFileAt(spec.volume, spec.folderId, spec.name);
   int16_t result = e != 0 ? e : OpenSpec(spec);
   return PushFile(stack, result);
@@ -212,15 +212,20 @@ int16_t CloseFileCommand(ResourceFileStack& stack, int16_t file) {
   int16_t result = LastResourceError();
   if (result == -1) result = 0;
   if (result != 0) return result;
+  // Every entry of the closed file goes: a file opened twice is stacked twice, and no entry may
+  // keep naming a closed file whose number could come back for another.
   int16_t count = stack.count();
+  bool found = false;
   for (int16_t k = count; k >= 2; --k) {
     if (stack.entry(k) != file) continue;
     for (int16_t i = k; i < count; ++i) stack.setEntry(i, stack.entry(i + 1));
     stack.setEntry(count, 0);
     --count;
+    found = true;
+  }
+  if (found) {
     stack.setCount(count);
     stack.setCurrent(count);
-    break;
   }
   return result;
 }

@@ -33,6 +33,11 @@ TEST_F(ForkwellTest, CreateOpensAndStacksTheCompanion) {
   // Opened again it comes back from disk.
   int again = OpenCompanion("Orders.osd");
   EXPECT_GT(again, 0);
+  // Opened twice it is stacked twice; closing it takes both entries away.
+  EXPECT_EQ(OpenCompanion("Orders.osd"), again);
+  EXPECT_EQ(Number("Forkwell.CloseFile(" + std::to_string(again) + ")"), 0);
+  EXPECT_NE(Number("Forkwell.CurrentFile"), again);
+  EXPECT_EQ(Number("Forkwell.SelectFile(" + std::to_string(again) + ")"), -50);
 }
 
 TEST_F(ForkwellTest, OpeningACompanionWithoutAMapGivesItOne) {
@@ -67,6 +72,23 @@ TEST_F(ForkwellTest, SelectingAStackedFileAndKeepingTheCallersFile) {
   EXPECT_EQ(CurrentResourceFile(), callers);
   EXPECT_EQ(Number("Forkwell.FileOfResource(\"STR \"; 300)"), a);
   EXPECT_EQ(Number("Forkwell.FileOfResource(\"STR \"; 301)"), -192);
+}
+
+TEST_F(ForkwellTest, AFullStackTakesNoMoreFiles) {
+  // Entries 1 and 2 are the base and structure files; 47 more fill the stack.
+  int last = 0;
+  for (int i = 0; i < 47; ++i) {
+    last = CreateCompanion("F" + std::to_string(i) + ".osd");
+    ASSERT_GT(last, 0) << i;
+  }
+  EXPECT_EQ(Number("Forkwell.CreateCompanion(\"T:\\\\Extra.osd\")"), -42);
+  // Nothing is made or opened for it.
+  EXPECT_FALSE(drive_.Exists("Extra.osr"));
+  EXPECT_EQ(Number("Forkwell.CurrentFile"), last);
+  EXPECT_EQ(Number("Forkwell.OpenCompanion(\"T:\\\\F0.osd\")"), -42);
+  // Closing one makes room again.
+  EXPECT_EQ(Number("Forkwell.CloseFile(" + std::to_string(last) + ")"), 0);
+  EXPECT_GT(CreateCompanion("Extra.osd"), 0);
 }
 
 }  // namespace
