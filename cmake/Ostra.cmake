@@ -33,7 +33,7 @@ function(add_ostra_plugin)
       COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_SOURCE_DIR}/commands.txt
               ${OSTRA_PLUGIN_DIR}/${P_NAME}.cmds)
   endif()
-  if(P_RESOURCES AND COMMAND ostra_compile_resources)
+  if(P_RESOURCES)
     ostra_compile_resources(${target} ${P_NAME} ${CMAKE_CURRENT_SOURCE_DIR}/${P_RESOURCES})
   endif()
   add_dependencies(ostra_all_plugins ${target})

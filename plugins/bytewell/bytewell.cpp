@@ -8,7 +8,6 @@
 
 #include "host/mantlet/memory.h"
 #include "host/ostra.h"
-#include "plugins/bytewell/dbf_context.h"
 #include "well/host_entry.h"
 #include "well/strings.h"
 #include "well/text_values.h"
@@ -25,8 +24,6 @@ namespace {
 
 constexpr int32_t kLastSelector = 35;
 constexpr int32_t kFirstTableSelector = 17;
-constexpr int32_t kFirstDbfSelector = 23;
-constexpr int32_t kLastDbfSelector = 30;
 
 void Version(ResultCell* result) {
   uint8_t* s = static_cast<uint8_t*>(result->address);
@@ -83,16 +80,9 @@ void ByteFileCommand(int32_t selector, void** params, ResultCell* result) {
 }
 
 #if BYTEWELL_CALLS_TABLES
+// The table engine owns selectors 17-34, the per-call table context of 23-30 included.
 void TableSelector(int32_t selector, void** params, ResultCell* result) {
   bool handled = false;
-  if (selector < kFirstDbfSelector || selector > kLastDbfSelector) {
-    TableCommand(selector, params, result, &handled);
-    return;
-  }
-  // Each table command works on a fresh context; when there is no memory for one the call
-  // ends at once with the result cell untouched.
-  DbfContextScope context;
-  if (!context.allocated()) return;
   TableCommand(selector, params, result, &handled);
 }
 #endif

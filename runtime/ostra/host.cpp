@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/mantlet/memory.h"
+#include "host/mantlet/resources.h"
 #include "runtime/ostra/charset.h"
 #include "runtime/ostra/language.h"
 
@@ -22,6 +24,34 @@ std::string lowerAscii(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
   return s;
+}
+
+bool fileExists(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return bool(in);
+}
+
+constexpr FourCharCode kCommandsType = FourCC("CMDS");
+constexpr int16_t kCommandsId = 128;
+constexpr FourCharCode kMapType = FourCC("XRMP");
+
+// The command declarations and the map id of a plug-in's own resource file, which is current.
+// False when the file holds no declarations.
+bool readOwnResources(Plugin& p, std::string& declarations) {
+  if (BlockHandle map = FindResourceByIndexCurrentFile(kMapType, 1)) {
+    int16_t id = 0;
+    GetResourceIdTypeAndName(map, &id, nullptr, nullptr);
+    p.mapNumber = id;
+    ReleaseResourceMemory(map);
+  }
+  BlockHandle cmds = FindResourceByIdCurrentFile(kCommandsType, kCommandsId);
+  if (!cmds) return false;
+  int32_t size = GetRelocatableBlockSize(cmds);
+  LockBlock(cmds);
+  declarations.assign(static_cast<const char*>(BlockData(cmds)), size_t(size > 0 ? size : 0));
+  UnlockBlock(cmds);
+  ReleaseResourceMemory(cmds);
+  return true;
 }
 
 bool readFile(const std::string& path, std::string& out) {
@@ -61,8 +91,11 @@ Host::~Host() {
   // Variables go before the plug-ins' code does: nothing of theirs is needed to free them.
   processVars_.clear();
   interprocessVars_.clear();
-  for (auto it = plugins_.rbegin(); it != plugins_.rend(); ++it)
+  tables_.reset();
+  for (auto it = plugins_.rbegin(); it != plugins_.rend(); ++it) {
+    if ((*it)->resourceFile) CloseResourceFile((*it)->resourceFile);
     if ((*it)->library) dlclose((*it)->library);
+  }
   if (gCurrent == this) gCurrent = previous_;
 }
 
@@ -107,11 +140,31 @@ void Host::LoadPlugins(const std::string& dir, const std::vector<std::string>& n
       dlclose(p->library);
       continue;
     }
-    std::string decl;
-    if (readFile(dir + "/" + n + ".cmds", decl)) {
+    // The plug-in's own resource file, read-only. Opening puts it on top of the chain and makes
+    // it current; the file that was current stays so. (Files of the host's own, when it has
+    // any, are to be opened after the plug-ins' so that they stay on top: the manager puts
+    // every newly opened file there and offers no other place.)
+    std::string decl, origin = n + ".cmds";
+    bool declared = false;
+    std::string rsrc = dir + "/" + n + ".rsrc";
+    if (fileExists(rsrc)) {
+      ResourceFileRef previous = CurrentResourceFile();
+      ResourceFileRef ref = OpenResourceFileAtPath(rsrc.c_str(), kResPermRead);
+      if (ref > 0) {
+        p->resourceFile = ref;
+        declared = readOwnResources(*p, decl);
+        if (declared) origin = n + ".rsrc 'CMDS' 128";
+        if (previous > 0) SelectResourceFile(previous);
+      } else {
+        problems.push_back("the resource file of plug-in " + n + " did not open (error " +
+                           std::to_string(LastResourceError()) + ")");
+      }
+    }
+    // Plug-ins that have no declarations in their resource file yet keep them beside it.
+    if (declared || readFile(dir + "/" + n + ".cmds", decl)) {
       std::vector<std::string> errors;
       ParseDeclarations(decl, p->declarations, errors);
-      for (const std::string& e : errors) problems.push_back(n + ".cmds: " + e);
+      for (const std::string& e : errors) problems.push_back(origin + ": " + e);
     }
     plugins_.push_back(std::move(p));
   }
@@ -148,9 +201,13 @@ Plugin* Host::FindPlugin(const std::string& name) {
 }
 
 void Host::CallPlugin(Plugin& p, int32_t selector, void** params, ResultCell* result) {
+  // Each call restores what it found, so calls nested through host services unwind in order.
+  ResourceFileRef previous = CurrentResourceFile();
+  if (p.resourceFile) SelectResourceFile(p.resourceFile);
   calling_.push_back(&p);
   p.entry(selector, params, &p.data, result);
   calling_.pop_back();
+  if (p.resourceFile && previous > 0 && CurrentResourceFile() != previous) SelectResourceFile(previous);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -181,6 +238,20 @@ Variable& Host::MakeVariable(const std::string& name) {
   slot = std::make_unique<Variable>();
   slot->name = name;
   return *slot;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tables
+
+Tables* Host::OpenTables(std::string* error) {
+  if (!tables_) tables_ = std::make_unique<Tables>(databasePath);
+  if (tables_->Open()) {
+    tables_->SetProcess(process_);
+    return tables_.get();
+  }
+  if (error) *error = tables_->Error();
+  tables_.reset();  // the next use tries again
+  return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "host/hostglobals.h"
 #include "host/ostra.h"
 #include "runtime/ostra/declarations.h"
+#include "runtime/ostra/tables.h"
 #include "runtime/ostra/values.h"
 
 namespace ostra {
@@ -26,7 +27,8 @@ struct Plugin {
   void* library = nullptr;
   OstraPackEntry entry = nullptr;
   intptr_t data = 0;      // the plug-in's data cell
-  int16_t mapNumber = 0;  // host service 23 answers it to the plug-in
+  int16_t mapNumber = 0;  // host service 23 answers it: the id of the 'XRMP' in its own file
+  int16_t resourceFile = 0;  // <Name>.rsrc, open read-only while the plug-in is loaded; 0 none
   Declarations declarations;
   bool started = false;
 
@@ -61,7 +63,8 @@ class Host {
   void StopPlugins();   // selector -2, in reverse order
   Plugin* FindPlugin(const std::string& name);  // ignoring case
   const std::vector<std::unique_ptr<Plugin>>& Plugins() const { return plugins_; }
-  // Calls a plug-in's entry point, keeping track of who is being called.
+  // Calls a plug-in's entry point, keeping track of who is being called. While it runs, its
+  // own resource file is the current one, so its resources are found before any other.
   void CallPlugin(Plugin& p, int32_t selector, void** params, ResultCell* result);
   Plugin* CallingPlugin() const { return calling_.empty() ? nullptr : calling_.back(); }
 
@@ -72,6 +75,10 @@ class Host {
   Variable* FindInterprocess(const std::string& nameWithoutMark);
   int32_t CurrentProcess() const { return process_; }
   void SetCurrentProcess(int32_t n) { process_ = n; }
+
+  // --- tables: opened at first use, from databasePath (in memory when it is empty); null when
+  // the database cannot be opened, the reason in *error.
+  Tables* OpenTables(std::string* error = nullptr);
 
   // --- host code. Sources are UTF-8 files or host-byte texts; errors are "file:line: what".
   bool RunFile(const std::string& path, std::string& error);
@@ -98,6 +105,7 @@ class Host {
   std::map<std::string, std::unique_ptr<Variable>> interprocessVars_;
   int32_t process_ = 1;
   std::unique_ptr<Interpreter> interpreter_;
+  std::unique_ptr<Tables> tables_;
   int16_t defaultVolumeNumber_ = 0;
   int32_t defaultFolderId_ = 0;
   int16_t defaultVolumeRef_ = 0;

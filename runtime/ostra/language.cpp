@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "host/mantlet/memory.h"
+#include "runtime/ostra/builtins.h"
 #include "runtime/ostra/format.h"
 #include "runtime/ostra/host.h"
 
@@ -1062,8 +1063,140 @@ Value Interpreter::callBuiltin(const Expr& e, Frame& f, bool& found) {
     }
     return Value::Text(out);
   }
+  Value v;
+  if (tableBuiltin(n, e, f, v)) return v;
+  if (HostBuiltin added = FindHostBuiltin(n)) {
+    std::vector<Value> args;
+    for (auto& a : e.args) args.push_back(eval(*a, f));
+    std::string error;
+    v = added(host_, args, error);
+    if (!error.empty()) fail(e, error);
+    return v;
+  }
   found = false;
   return Value();
+}
+
+// The built-ins on tables and records. Tables and fields are named by number or by name.
+bool Interpreter::tableBuiltin(const std::string& n, const Expr& e, Frame& f, Value& out) {
+  static const char* const kNames[] = {
+      "newtable", "newfield",  "newrecord",  "saverecord", "selectall",      "selectwhere",
+      "firstrecord", "nextrecord", "endofselection", "countselection", "getfield", "setfield"};
+  bool ours = false;
+  for (const char* k : kNames) ours = ours || n == k;
+  if (!ours) return false;
+  std::string why;
+  Tables* tables = host_.OpenTables(&why);
+  if (!tables) fail(e, why);
+  auto argc = [&](size_t lo, size_t hi) {
+    if (e.args.size() < lo || e.args.size() > hi)
+      fail(e, e.s + " takes " + (lo == hi ? std::to_string(lo) : std::to_string(lo) + " to " + std::to_string(hi)) +
+                  " arguments");
+  };
+  auto text = [&](size_t i) {
+    Value v = eval(*e.args[i], f);
+    if (v.type != kTypeText) fail(*e.args[i], std::string("expected a text, not a ") + TypeName(v.type));
+    return v.text;
+  };
+  auto check = [&](int16_t error) {
+    if (error != kTableNoError) fail(e, tables->Error());
+  };
+  // A table by number or name; a name that is not defined is an error.
+  auto table = [&](size_t i) -> int16_t {
+    Value v = eval(*e.args[i], f);
+    if (v.type == kTypeText) {
+      int16_t t = tables->FindTable(v.text);
+      if (!t) fail(*e.args[i], "there is no table " + v.text);
+      return t;
+    }
+    Value c;
+    if (!ConvertValue(v, kTypeInteger, c).empty()) fail(*e.args[i], "expected a table number or name");
+    if (c.num < 1 || c.num > tables->CountTables()) fail(*e.args[i], "there is no table " + std::to_string(c.num));
+    return int16_t(c.num);
+  };
+  auto field = [&](int16_t t, size_t i) -> int16_t {
+    Value v = eval(*e.args[i], f);
+    if (v.type == kTypeText) {
+      int16_t k = tables->FindField(t, v.text);
+      if (!k) fail(*e.args[i], "table " + tables->TableName(t) + " has no field " + v.text);
+      return k;
+    }
+    Value c;
+    if (!ConvertValue(v, kTypeInteger, c).empty()) fail(*e.args[i], "expected a field number or name");
+    return int16_t(c.num);
+  };
+  if (n == "newtable") {
+    argc(1, 1);
+    int16_t number;
+    check(tables->DefineTable(text(0), number));
+    out = Value::Longint(number);
+  } else if (n == "newfield") {
+    argc(3, 4);
+    int16_t t = table(0);
+    std::string name = text(1);
+    std::string typeName = text(2);
+    int16_t type;
+    if (!FieldTypeOfName(typeName, type))
+      fail(*e.args[2], "there is no field type " + typeName +
+                           " (alpha, text, real, integer, longint, date, time, boolean, picture)");
+    int16_t length = kMaxAlphaLength;
+    if (e.args.size() == 4) {
+      if (type != kFieldAlpha) fail(*e.args[3], "only alpha fields take a length");
+      Value v = eval(*e.args[3], f), c;
+      if (!ConvertValue(v, kTypeInteger, c).empty()) fail(*e.args[3], "expected a field length");
+      length = int16_t(c.num);
+    }
+    int16_t number;
+    check(tables->DefineField(t, name, type, length, number));
+    out = Value::Longint(number);
+  } else if (n == "newrecord") {
+    argc(1, 1);
+    check(tables->CreateRecord(table(0)));
+  } else if (n == "saverecord") {
+    argc(1, 1);
+    check(tables->SaveRecord(table(0)));
+  } else if (n == "selectall") {
+    argc(1, 1);
+    int32_t count;
+    check(tables->SelectAll(table(0), count));
+    out = Value::Longint(count);
+  } else if (n == "selectwhere") {
+    argc(4, 4);
+    int16_t t = table(0);
+    int16_t k = field(t, 1);
+    std::string op = text(2);
+    Value v = eval(*e.args[3], f);
+    int32_t count;
+    check(tables->SelectWhere(t, k, op, v, count));
+    out = Value::Longint(count);
+  } else if (n == "firstrecord") {
+    argc(1, 1);
+    check(tables->FirstRecord(table(0)));
+  } else if (n == "nextrecord") {
+    argc(1, 1);
+    check(tables->NextRecord(table(0)));
+  } else if (n == "endofselection") {
+    argc(1, 1);
+    bool atEnd;
+    check(tables->AtEnd(table(0), atEnd));
+    out = Value::Boolean(atEnd);
+  } else if (n == "countselection") {
+    argc(1, 1);
+    int32_t count;
+    check(tables->CountSelected(table(0), count));
+    out = Value::Longint(count);
+  } else if (n == "getfield") {
+    argc(2, 2);
+    int16_t t = table(0);
+    check(tables->GetField(t, field(t, 1), out));
+  } else {  // setfield
+    argc(3, 3);
+    int16_t t = table(0);
+    int16_t k = field(t, 1);
+    Value v = eval(*e.args[2], f);
+    check(tables->SetField(t, k, v));
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -43,6 +43,7 @@ class Interpreter {
   Value call(const Expr& e, Frame& f);
   Value callMethod(const Method& m, const Expr& e, Frame& f);
   Value callBuiltin(const Expr& e, Frame& f, bool& found);
+  bool tableBuiltin(const std::string& name, const Expr& e, Frame& f, Value& out);
   Value callPlugin(const Expr& e, Frame& f);
   Value callCommand(Plugin& p, const CommandDecl* c, const Expr& e, Frame& f);
   Variable* lookup(const std::string& name, Frame& f, bool create);

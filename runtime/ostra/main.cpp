@@ -3,8 +3,12 @@
 //   ostra SCRIPT.ost [--plugins DIR] [--plugin NAME]... [--db FILE] [--drive X=DIR]...
 //   ostra --commands [PLUGIN] [--plugins DIR]
 //
+// --drive X=DIR makes the folder DIR the drive X: of host code's Windows paths. File dialogs
+// ask on the terminal (stderr, then a path read from stdin; an empty line cancels).
 // The plug-in folder is --plugins, else $OSTRA_PLUGIN_DIR, else ../plugins beside the program.
 // Plug-ins whose names start with "Test" load only when named with --plugin.
+#include <limits.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,8 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "host/mantlet/filedialogs.h"
+#include "host/mantlet/files.h"
+#include "host/win32/winsock.h"
 #include "runtime/ostra/charset.h"
 #include "runtime/ostra/host.h"
+#include "runtime/ostra/terminal_dialogs.h"
 
 namespace {
 
@@ -49,6 +57,8 @@ int main(int argc, char** argv) {
   bool listing = false;
   std::vector<std::string> names;
   ostra::Host host;
+  // Scripts resolve names as the machine does; tests resolve through the runtime's own table.
+  winsock::WinSockUseSystemResolver(true);
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     auto value = [&](std::string& out) {
@@ -88,6 +98,18 @@ int main(int argc, char** argv) {
   }
   if (!listing && script.empty()) return usage();
   if (pluginDir.empty()) pluginDir = defaultPluginDir();
+
+  for (const auto& [letter, dir] : host.drives) {
+    char full[PATH_MAX];
+    LayerError e = realpath(dir.c_str(), full) ? MapDrive(letter, full, kDriveFixed, false) : LayerError(kErrNotFound);
+    if (e != kNoErr) {
+      std::string why = e == kErrNotFound ? "no such folder" : "error " + std::to_string(e);
+      fprintf(stderr, "ostra: cannot map drive %c: to %s (%s)\n", letter, dir.c_str(), why.c_str());
+      return 2;
+    }
+  }
+  // Dialogs that no script answers ask on the terminal.
+  SetFileDialogFallback(&ostra::AskFileDialogOnTerminal);
 
   // Listing one plug-in's commands loads that one alone, whatever its name.
   if (listing && !commandsOf.empty() && names.empty()) names.push_back(commandsOf);

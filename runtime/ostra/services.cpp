@@ -12,6 +12,7 @@
 #include "host/mantlet/memory.h"
 #include "runtime/ostra/format.h"
 #include "runtime/ostra/host.h"
+#include "runtime/ostra/record_services.h"
 #include "runtime/ostra/values.h"
 
 namespace ostra {
@@ -19,6 +20,9 @@ namespace ostra {
 namespace {
 
 constexpr int16_t kServiceGetInterprocessVariable = 125;
+constexpr int16_t kServiceGoToSelectedRecord = 5;
+constexpr int16_t kServiceIsRecordLocked = 40;
+constexpr int16_t kServiceLoadSelectionIntoArrays = 166;
 constexpr int16_t kServiceConvertDoubleReal = 154;
 constexpr int16_t kHostBadRequest = -50;
 constexpr int16_t kHostCodeFailed = 1;
@@ -263,6 +267,9 @@ void GetHostProperty(ServiceBlock* b) {
 // 154: an 8-byte real into the host's real form at +288, which is that same form here.
 void ConvertDoubleReal(ServiceBlock* b) { b->error = kHostNoError; }
 
+// 155: the host's real at +288 into an 8-byte real, which is that same form here.
+void ConvertExtendedReal(ServiceBlock* b) { b->error = kHostNoError; }
+
 // 159
 void GetGlobalsTable(ServiceBlock* b) {
   b->pointer = &Host::Current()->globals;
@@ -280,6 +287,19 @@ void GetNativeWindow(ServiceBlock* b) {
 
 std::map<int16_t, HostService>& table() {
   static std::map<int16_t, HostService> services = {
+      {kServiceCreateRecord, CreateRecordService},
+      {kServiceSaveRecord, SaveRecordService},
+      {kServiceNextRecord, NextRecordService},
+      {kServiceGoToSelectedRecord, GoToSelectedRecordService},
+      {kServiceCountSelectedRecords, CountSelectedRecordsService},
+      {kServiceFirstRecord, FirstRecordService},
+      {kServiceCountTables, CountTablesService},
+      {kServiceCountFields, CountFieldsService},
+      {kServiceGetFieldProperties, GetFieldPropertiesService},
+      {kServiceGetFieldValue, GetFieldValueService},
+      {kServiceSetFieldValue, SetFieldValueService},
+      {kServiceIsRecordLocked, IsRecordLockedService},
+      {kServiceLoadSelectionIntoArrays, LoadSelectionIntoArraysService},
       {kServiceGetVariable, GetVariable},
       {kServiceSetVariable, SetVariable},
       {kServiceGetResourceMapId, GetResourceMapId},
@@ -291,6 +311,7 @@ std::map<int16_t, HostService>& table() {
       {kServiceGetInterprocessVariable, GetInterprocessVariable},
       {kServiceGetHostProperty, GetHostProperty},
       {kServiceConvertDoubleReal, ConvertDoubleReal},
+      {kServiceConvertExtendedReal, ConvertExtendedReal},
       {kServiceGetGlobalsTable, GetGlobalsTable},
       {kServiceGetNativeWindow, GetNativeWindow},
   };

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
+#include "host/mantlet/files.h"
 #include "host/mantlet/memory.h"
 #include "runtime/ostra/charset.h"
 #include "runtime/ostra/host.h"
@@ -49,7 +51,29 @@ void TestHost::start(const std::vector<std::string>& plugins) {
   host_->StartPlugins();
 }
 
-TestHost::~TestHost() { host_.reset(); }
+TestHost::~TestHost() {
+  host_.reset();
+  for (const auto& [letter, dir] : tempDrives_) {
+    UnmapDrive(letter);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+}
+
+std::string TestHost::MapTempDrive(char letter) {
+  std::string pattern = std::filesystem::temp_directory_path().string() + "/ostra-drive-XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  if (!mkdtemp(buf.data())) return "";
+  std::string dir = buf.data();
+  if (MapDrive(letter, dir.c_str(), kDriveFixed, false) != kNoErr) {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    return "";
+  }
+  tempDrives_.push_back({letter, dir});
+  return dir;
+}
 
 std::string TestHost::Problems() const {
   std::string s;
@@ -145,13 +169,14 @@ void TestHost::SetPicture(const std::string& n, const std::string& bytes) {
   v.rec.value.picture = ostra::NewTextBlock(bytes);
 }
 
-int16_t TestHost::GetInteger(const std::string& n) {
-  VariableRecord* r = Record(n);
-  return r && r->type == kTypeInteger ? r->value.integer : 0;
-}
+// Integer and longint variables read through either getter: host code stores a command's
+// status in whichever kind the variable was, and a test must see the value, not a silent 0.
+int16_t TestHost::GetInteger(const std::string& n) { return int16_t(GetLongint(n)); }
 int32_t TestHost::GetLongint(const std::string& n) {
   VariableRecord* r = Record(n);
-  return r && r->type == kTypeLongint ? r->value.longint : 0;
+  if (!r) return 0;
+  if (r->type == kTypeInteger) return r->value.integer;
+  return r->type == kTypeLongint ? r->value.longint : 0;
 }
 double TestHost::GetReal(const std::string& n) {
   VariableRecord* r = Record(n);

@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/ostra.h"
@@ -75,7 +76,8 @@ class TestHost {
   void SetTime(const std::string& name, int32_t seconds);
   void SetPicture(const std::string& name, const std::string& bytes);  // bytes as given
 
-  // Getters answer 0, "" or the null date for a missing or differently typed variable.
+  // Getters answer 0, "" or the null date for a missing or differently typed variable;
+  // GetInteger and GetLongint both read integer and longint variables.
   int16_t GetInteger(const std::string& name);
   int32_t GetLongint(const std::string& name);
   double GetReal(const std::string& name);
@@ -117,6 +119,12 @@ class TestHost {
   // Calls a host service as a plug-in would (from outside any plug-in).
   void Service(int16_t number, ServiceBlock* block);
 
+  // --- drives
+  // Maps a new, empty temporary folder as drive `letter` (a fixed drive) and answers its Linux
+  // path, "" when that fails. With the host the drive is unmapped and the folder removed with
+  // all it holds; a letter mapped before is left unmapped then.
+  std::string MapTempDrive(char letter);
+
   // --- the clock
   // Switches the platform layer to its virtual clock and advances it; false when the layer
   // has no virtual clock to drive.
@@ -129,6 +137,7 @@ class TestHost {
   std::unique_ptr<ostra::Host> host_;
   std::vector<std::string> problems_;
   std::string output_;
+  std::vector<std::pair<char, std::string>> tempDrives_;
 };
 
 // A new text of the platform layer holding `hostBytes` (for raw calls); the caller frees it.

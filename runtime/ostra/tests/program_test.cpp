@@ -1,7 +1,9 @@
 // The ostra program as people run it: exit status, messages, the command listing.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -16,8 +18,14 @@ struct Outcome {
   std::string output;  // stdout and stderr together
 };
 
-Outcome run(const std::string& args) {
+Outcome run(const std::string& args, const std::string& input = "") {
   std::string cmd = testkit::PluginDir() + "/../bin/ostra " + args + " 2>&1";
+  std::string inputPath;
+  if (!input.empty()) {
+    inputPath = testing::TempDir() + "/program_test_input";
+    std::ofstream(inputPath) << input;
+    cmd += " < " + inputPath;
+  }
   Outcome o{-1, ""};
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return o;
@@ -26,6 +34,7 @@ Outcome run(const std::string& args) {
   while ((n = fread(buf, 1, sizeof buf, p)) > 0) o.output.append(buf, n);
   int st = pclose(p);
   o.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  if (!inputPath.empty()) std::remove(inputPath.c_str());
   return o;
 }
 
@@ -40,6 +49,24 @@ TEST(Program, RunsTheHelloExample) {
   EXPECT_EQ(o.status, 0) << o.output;
   EXPECT_NE(o.output.find("Linkwell v2.6\n"), std::string::npos);
   EXPECT_NE(o.output.find("Debug logging disabled!\n"), std::string::npos);
+}
+
+TEST(Program, RunsTheTablesExampleOverADatabaseFile) {
+  std::string db = testing::TempDir() + "/program_test_books.db";
+  std::remove(db.c_str());
+  std::string example = testkit::SourcePath("examples/tables.ost");
+  Outcome o = run(example + " --db " + db);
+  EXPECT_EQ(o.status, 0) << o.output;
+  EXPECT_EQ(o.output,
+            "4 books in all\n3 of them from 1998 on:\n"
+            "  1998  The Long Winter Garden, M. Okafor  12.50\n"
+            "  2004  Salt and Iron, R. Lindqvist  18.00\n"
+            "  2011  A Map of Small Towns, J. Haddad  22.40\n");
+  // The second run finds the table and its books, and adds them again.
+  o = run(example + " --db " + db);
+  EXPECT_EQ(o.status, 0) << o.output;
+  EXPECT_EQ(o.output.substr(0, o.output.find('\n')), "8 books in all");
+  std::remove(db.c_str());
 }
 
 TEST(Program, AScriptErrorFailsWithItsLine) {
@@ -71,6 +98,31 @@ TEST(Program, ListsCommands) {
   o = run("--commands TestProbe");
   EXPECT_NE(o.output.find("  3 Swap(longint& a; longint& b)\n"), std::string::npos);
   EXPECT_NE(o.output.find("  area 30 Box\n"), std::string::npos);
+}
+
+TEST(Program, DrivesAndDialogsFromAScript) {
+  std::string dir = testing::TempDir() + "/program_test_drive";
+  mkdir(dir.c_str(), 0755);
+  char real[4096];
+  ASSERT_NE(realpath(dir.c_str(), real), nullptr);
+  std::ofstream(std::string(real) + "/Data.txt") << "x";
+  std::string path = script("program_test_drive.ost",
+                            "print(TestProbe.LinuxPath(\"Q:\\\\DATA.TXT\"))\n"
+                            "print(TestProbe.AskFile(\"Where?\"))\nprint(TestProbe.AskFile(\"Again?\"))\n");
+  // The dialogs ask on the terminal: a path, then an empty line that cancels.
+  Outcome o = run(path + " --plugin TestProbe --drive q=" + dir, "Q:\\Data.txt\n\n");
+  EXPECT_EQ(o.status, 0) << o.output;
+  EXPECT_NE(o.output.find(std::string(real) + "/Data.txt\n"), std::string::npos) << o.output;
+  EXPECT_NE(o.output.find("Open a file: Where?\n"), std::string::npos) << o.output;
+  EXPECT_NE(o.output.find("Q:\\Data.txt\n"), std::string::npos) << o.output;
+  EXPECT_NE(o.output.find("(cancelled)\n"), std::string::npos) << o.output;
+
+  o = run(path + " --plugin TestProbe --drive Q=" + dir + "/missing");
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.output, "ostra: cannot map drive Q: to " + dir + "/missing (no such folder)\n");
+  std::remove(path.c_str());
+  std::remove((std::string(real) + "/Data.txt").c_str());
+  rmdir(dir.c_str());
 }
 
 TEST(Program, UsageErrors) {

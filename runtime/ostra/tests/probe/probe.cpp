@@ -4,7 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include "host/mantlet/filedialogs.h"
+#include "host/mantlet/files.h"
 #include "host/mantlet/memory.h"
+#include "host/mantlet/resources.h"
+#include "host/mantlet/text.h"
 #include "host/ostra.h"
 
 namespace {
@@ -29,6 +33,12 @@ void setText(TextValue* t, const std::string& s) {
   if (!s.empty()) memcpy(BlockData(h), s.data(), s.size());
   t->handle = h;
   t->length = int16_t(s.size());
+}
+// The 'STR ' resource of that id as the chain finds it from the current file.
+std::string resourceString(int16_t id) {
+  BlockHandle h = LoadStringResource(id);
+  if (!h || GetRelocatableBlockSize(h) < 1) return "(none)";
+  return pascal(static_cast<const uint8_t*>(BlockData(h)));
 }
 BlockHandle codeBlock(const std::string& s) {
   BlockHandle h = AllocRelocatableBlock(int32_t(s.size()));
@@ -183,6 +193,37 @@ void command(int32_t selector, void** p, ResultCell* r) {
       setPascal(static_cast<uint8_t*>(r->address), b.error ? "error" : pascal(b.text81));
       break;
     }
+    case 24:
+      setPascal(static_cast<uint8_t*>(r->address), resourceString(*static_cast<int16_t*>(p[0])));
+      break;
+    case 25: {
+      // Host code first (it may call other plug-ins), then a resource: still our own.
+      b.pointer = reinterpret_cast<void*>(uintptr_t(codeBlock(textOf(static_cast<TextValue*>(p[0])))));
+      gService(kServiceExecuteCode, &b);
+      FreeRelocatableBlock(BlockHandle(reinterpret_cast<uintptr_t>(b.pointer)));
+      setPascal(static_cast<uint8_t*>(r->address), resourceString(*static_cast<int16_t*>(p[1])));
+      break;
+    }
+    case 26: r->value = 2626; break;
+    case 27: {
+      char out[4096];
+      std::string path = pascal(static_cast<uint8_t*>(p[0]));
+      int32_t n = LinuxPathOfWindowsPath(path.c_str(), out, sizeof out, nullptr);
+      setText(static_cast<TextValue*>(r->address), n < 0 ? "error " + std::to_string(n) : std::string(out));
+      break;
+    }
+    case 28: {
+      FileDialogRequest q{};
+      q.kind = kDialogOpenFile;
+      std::string prompt = pascal(static_cast<uint8_t*>(p[0]));
+      snprintf(q.prompt, sizeof q.prompt, "%s", prompt.c_str());
+      q.typeCount = -1;
+      char out[1024];
+      int32_t n = AnswerFileDialog(&q, out, sizeof out);
+      ConvertTextToHostCharset(out, out, int32_t(strlen(out)));  // Windows text to the host's
+      setText(static_cast<TextValue*>(r->address), n ? std::string(out) : std::string("(cancelled)"));
+      break;
+    }
   }
 }
 
@@ -199,5 +240,5 @@ OSTRA_EXPORT void OstraPack(int32_t selector, void** params, intptr_t* data, Res
     *data = 0;
     return;
   }
-  if (selector >= 1 && selector <= 23 && gService) command(selector, params, result);
+  if (selector >= 1 && selector <= 28 && gService) command(selector, params, result);
 }
