@@ -185,9 +185,7 @@ void PictureButtonArea(void** params) {
     case kAreaMouseDown:
       b.setBounds(rect);
       if (b.flag(kTracksOffset)) {
-        // The layer keeps no mouse state to follow, so a click counts where it was pressed.
-        ShortRect r = b.bounds();
-        b.setFlag(kClickedOffset, PointInRect(event->where, &r));
+        b.setFlag(kClickedOffset, rect && TrackInvert(rect));
       } else {
         b.setFlag(kClickedOffset, false);
         b.setFlag(kRedrawOffset, false);
@@ -237,9 +235,8 @@ void IconButtonArea(void** params) {
     case kAreaMouseDown:
       b.setBounds(rect);
       if (b.flag(kTracksOffset) && b.mode() != 1) {
-        // As for picture buttons: the click counts where it was pressed.
         ShortRect r = b.bounds();
-        b.setFlag(kClickedOffset, HitTestIcon(event->where, &r, b.id(0), b.kind()));
+        b.setFlag(kClickedOffset, TrackIcon(&r, b.mode(), b.id(3), b.id(0), b.kind()));
       } else {
         b.setFlag(kClickedOffset, false);
       }

@@ -4,6 +4,7 @@
 #include "host/mantlet/graphics.h"
 #include "host/mantlet/graphics_icons.h"
 #include "host/mantlet/graphics_text.h"
+#include "host/mantlet/input.h"
 #include "host/mantlet/resources.h"
 
 namespace forkwell {
@@ -106,6 +107,46 @@ void DrawAreaLabel(const ShortRect* r, const uint8_t* text) {
   SetTextSize(9);
   MovePenTo(int16_t(r->left + 2), int16_t(r->top + 12));
   DrawPascalString(text);
+}
+
+bool TrackIcon(const ShortRect* r, int16_t mode, int16_t alternateId, int16_t id,
+               FourCharCode kind) {
+  int32_t lastDrawn = -1;  // none yet
+  ShortPoint p{0, 0};
+  GetMouseLocation(&p);
+  bool inside = HitTestIcon(p, r, id, kind);
+  while (MouseStillDown()) {
+    GetMouseLocation(&p);
+    inside = HitTestIcon(p, r, id, kind);
+    int16_t wanted = mode;
+    if (inside) wanted = int16_t(mode < kSelectedMode ? mode + kSelectedMode : mode - kSelectedMode);
+    if (wanted == lastDrawn) continue;
+    if (wanted < kSelectedMode || alternateId == 0)
+      DrawIconOfKind(r, wanted, id, kind);
+    else
+      DrawIconOfKind(r, mode, alternateId, kind);
+    lastDrawn = wanted;
+  }
+  DrawIconOfKind(r, mode, id, kind);
+  return inside;
+}
+
+bool TrackInvert(const ShortRect* r) {
+  InvertRectArea(r);
+  bool inverted = true;
+  ShortPoint p{0, 0};
+  GetMouseLocation(&p);
+  bool inside = PointInRect(p, r);
+  while (MouseStillDown()) {
+    GetMouseLocation(&p);
+    inside = PointInRect(p, r);
+    if (inside != inverted) {
+      InvertRectArea(r);
+      inverted = inside;
+    }
+  }
+  if (inverted) InvertRectArea(r);
+  return inside;
 }
 
 }  // namespace forkwell

@@ -19,5 +19,12 @@ int16_t ScreenDepth();
 LayerError DrawIconOfKind(const ShortRect* r, int16_t mode, int16_t id, FourCharCode kind);
 bool HitTestIcon(ShortPoint p, const ShortRect* r, int16_t id, FourCharCode kind);
 void DrawAreaLabel(const ShortRect* r, const uint8_t* text);
+// Follows the mouse while its button is down, drawing the pressed look while it is over the
+// icon (the alternate id, when there is one, in the button's own mode); the icon is drawn
+// plainly after release. Whether the button was released over the icon.
+bool TrackIcon(const ShortRect* r, int16_t mode, int16_t alternateId, int16_t id,
+               FourCharCode kind);
+// The same for a rectangle that shows its pressed look inverted.
+bool TrackInvert(const ShortRect* r);
 
 }  // namespace forkwell

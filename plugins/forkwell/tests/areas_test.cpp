@@ -6,6 +6,7 @@
 
 #include "host/mantlet/graphics.h"
 #include "host/mantlet/graphics_icons.h"
+#include "host/mantlet/input.h"
 #include "host/mantlet/memory.h"
 #include "host/mantlet/resources.h"
 #include "plugins/forkwell/icon_drawing.h"
@@ -24,8 +25,11 @@ class AreasTest : public ForkwellTest {
     ShortRect r{0, 0, 200, 200};
     SetPortRect(port_, &r);
     SetCurrentDrawingPort(port_);
+    host().UseVirtualClock(true);
+    ResetInputScript();
   }
   void TearDown() override {
+    ResetInputScript();
     CloseColorDrawingPort(port_);
     ForkwellTest::TearDown();
   }
@@ -108,12 +112,24 @@ TEST_F(AreasTest, PictureButtons) {
   EXPECT_EQ(*variable, block);
   EXPECT_EQ(Event(25, kAreaMouseDown, rect, "Go", variable, {20, 20}), kReplyNotUsed);
   EXPECT_EQ(Eval("Forkwell.PictureButtonClicked(button)"), "False");
-  // With it, a click inside counts and one outside does not.
+  // With it, a click released inside counts and one dragged out before release does not; the
+  // button's look is back to normal either way.
   Run("Forkwell.PictureButtonProperties(button; 0; 0; 0; true)");
+  const PixelMap* pixels = GetPortPixelMap(port_);
+  ASSERT_NE(pixels, nullptr);
+  auto pixel = [&](int v, int h) {
+    return static_cast<const uint32_t*>(pixels->baseAddress)[v * (pixels->rowBytes & 0x3FFF) / 4 + h] &
+           0xFFFFFF;
+  };
+  uint32_t before = pixel(20, 20);
+  ScriptMouseClick({20, 20}, 3, 0);
   Event(25, kAreaMouseDown, rect, "Go", variable, {20, 20});
   EXPECT_EQ(Eval("Forkwell.PictureButtonClicked(button)"), "True");
-  Event(25, kAreaMouseDown, rect, "Go", variable, {100, 100});
+  EXPECT_EQ(pixel(20, 20), before);
+  ScriptMouseDrag({20, 20}, {100, 100}, 5, 0);
+  Event(25, kAreaMouseDown, rect, "Go", variable, {20, 20});
   EXPECT_EQ(Eval("Forkwell.PictureButtonClicked(button)"), "False");
+  EXPECT_EQ(pixel(20, 20), before);
   EXPECT_EQ(Event(25, kAreaDesignMode, rect, "Go", variable), kReplyDesignDrawn);
   EXPECT_EQ(Event(25, kAreaDestroy, rect, "Go", variable), kReplyNotUsed);
   // A variable holding nothing of ours is no button.
@@ -137,12 +153,20 @@ TEST_F(AreasTest, IconButtons) {
   ASSERT_NE(pixels, nullptr);
   uint32_t first = *static_cast<const uint32_t*>(pixels->baseAddress);
   EXPECT_EQ(first & 0xFFFFFF, 0u);
+  ScriptMouseClick({5, 5}, 3, 0);
   Event(28, kAreaMouseDown, rect, "Star", variable, {5, 5});
   EXPECT_EQ(Eval("Forkwell.IconButtonClicked(button)"), "True");
-  // Mode 1 never reports a click.
-  Run("Forkwell.IconButtonProperties(button; \"ICON\"; 300; \"\"; 1; 1)");
+  ScriptMouseDrag({5, 5}, {100, 100}, 5, 0);
   Event(28, kAreaMouseDown, rect, "Star", variable, {5, 5});
   EXPECT_EQ(Eval("Forkwell.IconButtonClicked(button)"), "False");
+  // Released outside, the icon is back in its normal look.
+  EXPECT_EQ(*static_cast<const uint32_t*>(pixels->baseAddress) & 0xFFFFFF, 0u);
+  // Mode 1 never reports a click.
+  Run("Forkwell.IconButtonProperties(button; \"ICON\"; 300; \"\"; 1; 1)");
+  ScriptMouseClick({5, 5}, 3, 0);
+  Event(28, kAreaMouseDown, rect, "Star", variable, {5, 5});
+  EXPECT_EQ(Eval("Forkwell.IconButtonClicked(button)"), "False");
+  ResetInputScript();
   Run("Forkwell.RedrawIconButton(button)");
   // Design mode without an icon of its name shows the name in a box.
   int32_t none = 0;
