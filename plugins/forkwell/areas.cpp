@@ -14,6 +14,7 @@
 #include "host/mantlet/memory.h"
 #include "host/mantlet/resources.h"
 #include "host/mantlet/text.h"
+#include "host/mantlet/windows.h"
 #include "plugins/forkwell/icon_drawing.h"
 #include "well/byte_order.h"
 
@@ -323,8 +324,9 @@ void IconButtonPropertiesCommand(const Params& p) {
   int16_t tracking = p.Integer(6);
   b.setFlag(kTracksOffset, tracking != 0);
   if (tracking != 0 && tracking != 1) b.setId(3, tracking);
-  // Drawn at the next idle event: the layer has no update region to add the bounds to.
   b.setFlag(kRedrawOffset, true);
+  ShortRect r = b.bounds();
+  AddRectToUpdate(&r);
 }
 
 bool ButtonClickedCommand(const Params& p) {
