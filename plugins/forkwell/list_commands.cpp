@@ -196,7 +196,7 @@ int16_t CopyResourceCommand(const Params& p) {
   int16_t attributes = GetResourceAttributes(r);
   EnsureResourceLoaded(r);
   BlockHandle copy = r;
-  e = DuplicateBlock(&copy);
+  e = CopyBlock(&copy);
   if (e != 0) return e;
 
   SelectResourceFile(destination);

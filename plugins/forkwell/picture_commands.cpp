@@ -32,7 +32,7 @@ int16_t ReadInt16(const uint8_t* p) {
 // A copy of the block with the trailer 0, 0, 1 appended, as a picture result; 0 on failure.
 BlockHandle PictureValueOfBlock(BlockHandle block) {
   BlockHandle copy = block;
-  if (DuplicateBlock(&copy) != 0) return 0;
+  if (CopyBlock(&copy) != 0) return 0;
   if (well::AppendPictureTrailer(copy) != 0) {
     FreeRelocatableBlock(copy);
     return 0;
@@ -314,7 +314,7 @@ int32_t GetLongCommand(const Params& p) {
   // A resource shorter than a longint reads as if padded with zeros.
   uint8_t bytes[4] = {0, 0, 0, 0};
   int32_t size = GetRelocatableBlockSize(r);
-  memcpy(bytes, BlockData(r), size_t(size < 4 ? size : 4));
+  if (size > 0) memcpy(bytes, BlockData(r), size_t(size < 4 ? size : 4));
   int32_t v;
   memcpy(&v, bytes, 4);
   return v;

@@ -135,6 +135,15 @@ LayerError DeleteResource(FourCharCode type, int16_t id, const uint8_t* name) {
   return e ? e : kStatusNoResource;
 }
 
+LayerError CopyBlock(BlockHandle* h) {
+  if (!IsValidBlock(*h)) return kErrBadHandle;
+  if (GetRelocatableBlockSize(*h) > 0) return DuplicateBlock(h);
+  BlockHandle copy = AllocRelocatableBlock(0);
+  if (!copy) return kStatusMemory;
+  *h = copy;
+  return 0;
+}
+
 BlockHandle NewBlockFromBytes(const void* bytes, int32_t count) {
   BlockHandle h = AllocRelocatableBlock(count);
   if (!h) return 0;

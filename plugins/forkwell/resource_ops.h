@@ -66,6 +66,9 @@ LayerError RenumberResource(FourCharCode type, int16_t id, int16_t newId);
 // (type, id) of the current file is removed and its block freed; with a name and no id match, the
 // resource of that name. -192 when neither is there.
 LayerError DeleteResource(FourCharCode type, int16_t id, const uint8_t* name);
+// A copy of the block in *h (the layer's DuplicateBlock, which an empty block does not take);
+// *h is unchanged on failure.
+LayerError CopyBlock(BlockHandle* h);
 // A block holding the bytes; 0 when memory is short.
 BlockHandle NewBlockFromBytes(const void* bytes, int32_t count);
 // The block's contents become the bytes (the block must not be locked); -108 on failure.

@@ -260,7 +260,7 @@ void GetTextCommand(const Params& p, TextValue* result) {
   BlockHandle r = FindResourceByIdAllFiles(kTextType, id);
   if (!r) return;
   BlockHandle copy = r;
-  if (DuplicateBlock(&copy) != 0) return;
+  if (CopyBlock(&copy) != 0) return;
   int32_t size = GetRelocatableBlockSize(copy);
   // A host text holds at most 32,767 characters.
   if (size > kMaxTextLength) {

@@ -95,7 +95,10 @@ TEST_F(CompiledFilesTest, DamagedListsAreNotReadPastTheirEnd) {
   ASSERT_TRUE(Compile(
       "resource 'STR#' 128 le16 5 pstring \"one\" \"two\" end\n"
       "resource 'STR ' 129 byte 200 text \"abc\" end\n"
-      "resource 'OSOS' 6 byte 7 end\n",
+      "resource 'OSOS' 6 byte 7 end\n"
+      "resource 'OSOS' 7 end\n"
+      "resource 'TEXT' 8 end\n"
+      "resource 'PICT' 9 end\n",
       "Bad.osr"));
   int f = OpenCompanion("Bad.osd");
   ASSERT_GT(f, 0);
@@ -103,6 +106,14 @@ TEST_F(CompiledFilesTest, DamagedListsAreNotReadPastTheirEnd) {
   EXPECT_EQ(Eval("Forkwell.GetListItem(128; \"\"; 4)"), "");
   EXPECT_EQ(Eval("Forkwell.GetString(129; \"\")"), "abc");
   EXPECT_EQ(Number("Forkwell.GetLong(6)"), 7);
+  // Empty resources read as empty values and copy as empty resources.
+  EXPECT_EQ(Number("Forkwell.GetLong(7)"), 0);
+  EXPECT_EQ(Eval("Forkwell.GetText(8; \"\")"), "");
+  Run("p := Forkwell.GetPicture(9; \"\")");
+  EXPECT_EQ(host().GetPicture("p"), std::string("\0\0\0\0\1\0", 6));
+  std::string ref = std::to_string(f);
+  EXPECT_EQ(Number("Forkwell.Copy(\"TEXT\"; " + ref + "; 8; " + ref + "; 10; \"\")"), 0);
+  EXPECT_EQ(Eval("Forkwell.GetText(10; \"\")"), "");
   // Setting an item of the damaged list changes nothing.
   EXPECT_EQ(Number("Forkwell.SetListItem(128; \"\"; 1; \"uno\")"), -192);
   EXPECT_EQ(Eval("Forkwell.GetListItem(128; \"\"; 1)"), "one");
