@@ -75,6 +75,31 @@ TEST(IconRectTest, SquareBySmallerSide) {
   EXPECT_EQ(forkwell::DrawIconOfKind(&r, 0, 128, FourCC("PICT")), -50);
 }
 
+TEST_F(AreasTest, IconFamiliesDrawIntoTheirSquare) {
+  AddResource(FourCC("ICN#"), 400, "", std::string(256, char(0xFF)));
+  AddResource(FourCC("icl4"), 400, "", std::string(512, char(0xFF)));
+  ShortRect all{0, 0, 200, 200};
+  EraseRectArea(&all);
+  ShortRect r{0, 0, 20, 50};  // 50 wide, 20 high: a 16-pixel square
+  // Drawn from here, as the plug-in would with its file current.
+  ResourceFileRef callers = CurrentResourceFile();
+  SelectResourceFile(ResourceFileRef(file_));
+  EXPECT_EQ(forkwell::DrawIconOfKind(&r, 0, 400, FourCC("ICN#")), 0);
+  const PixelMap* pixels = GetPortPixelMap(port_);
+  ASSERT_NE(pixels, nullptr);
+  auto pixel = [&](int v, int h) {
+    return static_cast<const uint32_t*>(pixels->baseAddress)[v * (pixels->rowBytes & 0x3FFF) / 4 + h] &
+           0xFFFFFF;
+  };
+  EXPECT_EQ(pixel(0, 0), 0u);
+  EXPECT_EQ(pixel(15, 15), 0u);
+  EXPECT_EQ(pixel(0, 16), 0xFFFFFFu);
+  EXPECT_EQ(pixel(16, 0), 0xFFFFFFu);
+  // An icon that is not there draws nothing and is no error.
+  EXPECT_EQ(forkwell::DrawIconOfKind(&r, 0, 401, FourCC("ICN#")), 0);
+  SelectResourceFile(callers);
+}
+
 TEST_F(AreasTest, CursorsByIdAndByAreaName) {
   std::string curs(68, '\0');
   for (int i = 0; i < 32; ++i) curs[size_t(i)] = char(0xA5);
