@@ -44,10 +44,12 @@ LayerError DrawIconFamily(const ShortRect* rect, int16_t mode, int16_t id) {
     }
     if (!color) return 0;
   }
+  // Looks other than 0 to 3 have no image of their own; the layer draws no overlay alone, so
+  // they draw nothing.
   int16_t look = int16_t(mode & ~kSelectedMode);
-  if (look < 0 || look > 3) look = -1;  // other values draw only the selected overlay
-  LayerError e = PlotIconFamilyInRect(&r, mask, color, color ? colorDepth : 0,
-                                      look < 0 ? int16_t(mode & kSelectedMode) : mode);
+  LayerError e = 0;
+  if (look >= 0 && look <= 3)
+    e = PlotIconFamilyInRect(&r, mask, color, color ? colorDepth : 0, mode);
   ReleaseResourceMemory(mask);
   if (color) ReleaseResourceMemory(color);
   return e;
