@@ -42,3 +42,54 @@ TEST(ProbewellDispatcher, SelectorsOutsideTheTableLeaveTheCell) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProbewellSettings, ReadAndChangedInMemory) {
+  testkit::TestHost host({"Probewell"});
+  struct Case {
+    const char* code;
+    int16_t status;
+  } cases[] = {
+      {"s := Probewell.GetSetting(0)", 0},
+      {"s := Probewell.GetSetting(26)", 0},
+      {"s := Probewell.GetSetting(27)", -50},
+      {"s := Probewell.GetSetting(-1)", -50},
+      {"s := Probewell.SetSetting(27; 5)", -50},
+      {"s := Probewell.SetSetting(-1; 5)", -50},
+      {"s := Probewell.SetSetting(3; 77)", 0},
+      {"s := Probewell.GetSetting(3)", 77},
+      {"s := Probewell.SetSetting(26; -2)", 0},
+      {"s := Probewell.GetSetting(26)", -2},
+      {"s := Probewell.GetSetting(4)", 0},
+  };
+  ASSERT_EQ(host.Run("var s: integer"), "");
+  for (const Case& c : cases) {
+    ASSERT_EQ(host.Run(c.code), "") << c.code;
+    EXPECT_EQ(host.GetInteger("s"), c.status) << c.code;
+  }
+}
+
+TEST(ProbewellPrinting, TheTestHostHasNoPrintSettings) {
+  // The host offers no print services: every print command reports its error and leaves the
+  // out parameters as they were.
+  testkit::TestHost host({"Probewell"});
+  ASSERT_EQ(host.Run("var a, b, c, s: integer\na := 5\nvar t: text\nt := \"kept\""), "");
+  const char* codes[] = {
+      "s := Probewell.GetPrintOptions(a; b; c)",
+      "s := Probewell.GetPrintLayout(a; b; c; a; b; c; a)",
+      "s := Probewell.SetPrintLayout(1; 2; 3; 4; 5; 6; 7)",
+      "s := Probewell.SavePrintSettings(t)",
+      "s := Probewell.RestorePrintSettings(t)",
+      "s := Probewell.DefaultPrintSettings()",
+  };
+  for (const char* code : codes) {
+    ASSERT_EQ(host.Run(code), "") << code;
+    EXPECT_EQ(host.GetInteger("s"), -1) << code;
+  }
+  EXPECT_EQ(host.GetInteger("a"), 5);
+  EXPECT_EQ(host.GetText("t"), "kept");
+  EXPECT_EQ(host.Eval("Probewell.PageSetup()"), "0");
+}
+
+}  // namespace
