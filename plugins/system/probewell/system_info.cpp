@@ -96,7 +96,7 @@ void GraphicsVersionCommand(ResultCell* result) {
 void UserNameCommand(ResultCell* result) {
   char name[256];
   GetProfileStringA("MS User Info", "DefName", ",,,", name, sizeof name);
-  well::PascalFromCString(name, StringResult(result));
+  well::PascalFromCStringConverted(name, StringResult(result));
 }
 
 void ComputerNameCommand(ResultCell* result) {
@@ -184,13 +184,13 @@ int16_t DefaultPrinterCommand(void** params) {
   // "name,driver,port": the parts that are there, nothing past the end.
   char* comma = std::strchr(device, ',');
   if (comma) *comma = 0;
-  well::PascalFromCString(device, printer);
+  well::PascalFromCStringConverted(device, printer);
   driver[0] = 0;
   if (comma) {
     char* rest = comma + 1;
     char* next = std::strchr(rest, ',');
     if (next) *next = 0;
-    well::PascalFromCString(rest, driver);
+    well::PascalFromCStringConverted(rest, driver);
   }
   return printer[0] ? 0 : -43;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/mantlet/text.h"
 #include "host/win32/system.h"
 
 namespace {
@@ -25,6 +26,15 @@ bool gLoaded = false;
 
 bool same(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
+// Linux names are UTF-8; the profile answers in the Windows character set, through the host's.
+std::string Windows1252(const std::string& utf8) {
+  int32_t n = Utf8ToHostText(utf8.data(), int32_t(utf8.size()), nullptr, 0, nullptr);
+  std::string out(size_t(n), '\0');
+  Utf8ToHostText(utf8.data(), int32_t(utf8.size()), out.data(), n, nullptr);
+  ConvertTextToNativeCharset(out.data(), out.data(), n, 1);
+  return out;
+}
+
 // The user's full name from the password entry's comment field, else the login name.
 std::string userFullName() {
   struct passwd entry;
@@ -33,7 +43,7 @@ std::string userFullName() {
   if (getpwuid_r(getuid(), &entry, scratch, sizeof scratch, &found) != 0 || !found) return "";
   std::string full = found->pw_gecos ? found->pw_gecos : "";
   full = full.substr(0, full.find(','));
-  return full.empty() ? std::string(found->pw_name) : full;
+  return Windows1252(full.empty() ? std::string(found->pw_name) : full);
 }
 
 void loadDefaults() {

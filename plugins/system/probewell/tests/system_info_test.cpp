@@ -67,6 +67,9 @@ TEST(ProbewellSystem, UserNameAndDefaultPrinterFromWinIni) {
   EXPECT_EQ(host.Eval("Probewell.UserName()"), name);
   ASSERT_TRUE(WriteProfileStringA("MS User Info", "DefName", "Ada Byron"));
   EXPECT_EQ(host.Eval("Probewell.UserName()"), "Ada Byron");
+  // WIN.INI holds Windows text; the host gets its own character set.
+  ASSERT_TRUE(WriteProfileStringA("MS User Info", "DefName", "Jos\xE9 N\xFA\xF1" "ez"));
+  EXPECT_EQ(host.Eval("Probewell.UserName()"), "José Núñez");
   ASSERT_TRUE(WriteProfileStringA("MS User Info", "DefName", nullptr));
   EXPECT_EQ(host.Eval("Probewell.UserName()"), ",,,");
 
@@ -82,6 +85,7 @@ TEST(ProbewellSystem, UserNameAndDefaultPrinterFromWinIni) {
       {"Lonely", 0, "Lonely", ""},  // no driver part: nothing read past the end
       {"Laser,", 0, "Laser", ""},
       {",drvonly", -43, "", "drvonly"},
+      {"Caf\xE9 Laser,caf\xE9" "drv", 0, "Café Laser", "cafédrv"},
   };
   ASSERT_EQ(host.Run("var n: integer"), "");
   for (const Case& c : cases) {
