@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/win32/system.h"
+#include "plugins/system/probewell/commands.h"
 #include "runtime/testkit/testkit.h"
 
 namespace {
@@ -113,6 +114,27 @@ TEST(ProbewellSystem, HelpFailsAndIsRecorded) {
   EXPECT_EQ(host.Eval("Probewell.OpenHelp(\"\"; 2; \"\")"), "0");
   EXPECT_EQ(LastWinHelpRequest(&r), before + 2);
   EXPECT_EQ(r.command, UINT(HELP_QUIT));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProbewellSystem, GraphicsVersionFromTheResponse) {
+  struct Case {
+    int32_t response;
+    const char* text;
+  } cases[] = {
+      {0x0100, "1.0.0"},
+      {0x0921, "9.2.1"},
+      {0x7FFF0130, "1.3.0"},  // only the low word counts
+      {0x1245, "<.4.5"},      // the high byte read as BCD: 12 past '0'
+  };
+  for (const Case& c : cases) {
+    uint8_t out[256];
+    probewell::GraphicsVersionText(c.response, out);
+    EXPECT_EQ(testkit::PascalBytes(out), c.text) << c.response;
+  }
 }
 
 }  // namespace
