@@ -48,6 +48,8 @@ enum : int16_t { kWaitReadable = 1, kWaitWritable = 2, kWaitExceptional = 4 };
 // `sleep` ticks (returning early for a queued event of the mask or a ready registered
 // descriptor), fills *event with a null event (kind 0, the time, the mouse, the modifiers) and
 // answers false. `mouseRegion` (a region, 0 for none) asks for mouse-moved events; none exist yet.
+// When the queue holds nothing for a mask that takes update events, a window whose update region
+// is not empty answers with an update event (host/mantlet/input.h, TakeNextEvent).
 MANTLET_API bool WaitForNextEvent(uint16_t mask, InputEvent* event, uint32_t sleep,
                                   uint32_t mouseRegion);
 // Gives time to the layer's background work; never sleeps.
@@ -55,6 +57,9 @@ MANTLET_API void RunBackgroundTasks(void);
 
 // Queues an event stamped now; answers 0, or -108 when the queue is full.
 MANTLET_API LayerError PostEvent(int16_t what, int32_t message);
+// The same, and *entry (when not null) gets the queued record, so the caller can set its
+// modifiers or point; the address holds until the next call of the queue. Null on failure.
+MANTLET_API LayerError PostEventGetEntry(int16_t what, int32_t message, InputEvent** entry);
 // Queues the record as given; its `when` may lie ahead (a scripted event for a later tick).
 MANTLET_API LayerError PostInputEvent(const InputEvent* event);
 // Removes queued events of the mask.

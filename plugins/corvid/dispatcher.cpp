@@ -1,6 +1,10 @@
 // The command table, the network gate and the dispatch of selectors 1 to 80.
 #include "plugins/corvid/commands.h"
+#include "plugins/corvid/address_commands.h"
 #include "plugins/corvid/encoding_commands.h"
+#include "plugins/corvid/finger.h"
+#include "plugins/corvid/ping.h"
+#include "plugins/corvid/time_protocol.h"
 
 namespace corvid {
 
@@ -17,15 +21,15 @@ struct CommandEntry {
 // Selectors 1 to 80; entry 0 is never read.
 const CommandEntry kCommands[kLastSelector + 1] = {
     /*  0 */ {0, 0, nullptr},
-    /*  1 */ {1, 0, nullptr},
-    /*  2 */ {1, 0, nullptr},
+    /*  1 */ {1, 0, CommandHostAddress},
+    /*  2 */ {1, 0, CommandAddressNames},
     /*  3 */ {1, 0, CommandTcpOpen},
     /*  4 */ {1, 0, CommandTcpClose},
     /*  5 */ {1, 0, CommandTcpSend},
     /*  6 */ {1, 0, CommandTcpReceive},
     /*  7 */ {1, 0, CommandTcpListen},
     /*  8 */ {1, 0, CommandTcpState},
-    /*  9 */ {1, 0, nullptr},
+    /*  9 */ {1, 0, CommandOtherHostForm},
     /* 10 */ {1, 0, CommandLocalAddress},
     /* 11 */ {0, 0, CommandAlwaysZero},
     /* 12 */ {1, 0, nullptr},
@@ -77,9 +81,9 @@ const CommandEntry kCommands[kLastSelector + 1] = {
     /* 58 */ {1, 0, nullptr},
     /* 59 */ {1, 0, nullptr},
     /* 60 */ {0, 0, nullptr},
-    /* 61 */ {1, 0, nullptr},
-    /* 62 */ {1, 0, nullptr},
-    /* 63 */ {1, 0, nullptr},
+    /* 61 */ {1, 0, CommandFinger},
+    /* 62 */ {1, 0, CommandPing},
+    /* 63 */ {1, 0, CommandServerTime},
     /* 64 */ {0, 1, CommandStatusText},
     /* 65 */ {0, 0, CommandEncodeFile},
     /* 66 */ {0, 0, CommandDecodeFile},

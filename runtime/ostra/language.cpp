@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "host/mantlet/memory.h"
+#include "runtime/ostra/builtins.h"
 #include "runtime/ostra/format.h"
 #include "runtime/ostra/host.h"
 
@@ -1064,6 +1065,14 @@ Value Interpreter::callBuiltin(const Expr& e, Frame& f, bool& found) {
   }
   Value v;
   if (tableBuiltin(n, e, f, v)) return v;
+  if (HostBuiltin added = FindHostBuiltin(n)) {
+    std::vector<Value> args;
+    for (auto& a : e.args) args.push_back(eval(*a, f));
+    std::string error;
+    v = added(host_, args, error);
+    if (!error.empty()) fail(e, error);
+    return v;
+  }
   found = false;
   return Value();
 }

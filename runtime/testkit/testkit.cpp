@@ -169,13 +169,14 @@ void TestHost::SetPicture(const std::string& n, const std::string& bytes) {
   v.rec.value.picture = ostra::NewTextBlock(bytes);
 }
 
-int16_t TestHost::GetInteger(const std::string& n) {
-  VariableRecord* r = Record(n);
-  return r && r->type == kTypeInteger ? r->value.integer : 0;
-}
+// Integer and longint variables read through either getter: host code stores a command's
+// status in whichever kind the variable was, and a test must see the value, not a silent 0.
+int16_t TestHost::GetInteger(const std::string& n) { return int16_t(GetLongint(n)); }
 int32_t TestHost::GetLongint(const std::string& n) {
   VariableRecord* r = Record(n);
-  return r && r->type == kTypeLongint ? r->value.longint : 0;
+  if (!r) return 0;
+  if (r->type == kTypeInteger) return r->value.integer;
+  return r->type == kTypeLongint ? r->value.longint : 0;
 }
 double TestHost::GetReal(const std::string& n) {
   VariableRecord* r = Record(n);

@@ -76,7 +76,8 @@ class TestHost {
   void SetTime(const std::string& name, int32_t seconds);
   void SetPicture(const std::string& name, const std::string& bytes);  // bytes as given
 
-  // Getters answer 0, "" or the null date for a missing or differently typed variable.
+  // Getters answer 0, "" or the null date for a missing or differently typed variable;
+  // GetInteger and GetLongint both read integer and longint variables.
   int16_t GetInteger(const std::string& name);
   int32_t GetLongint(const std::string& name);
   double GetReal(const std::string& name);

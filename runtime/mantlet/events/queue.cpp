@@ -97,6 +97,21 @@ LayerError PostInputEvent(const InputEvent* event) {
   return kNoErr;
 }
 
+LayerError PostEventGetEntry(int16_t what, int32_t message, InputEvent** entry) {
+  if (entry) *entry = nullptr;
+  Queue& q = queue();
+  std::lock_guard<std::mutex> hold(q.lock);
+  if (q.events.size() >= kQueueLimit) return kErrMemory;
+  InputEvent e{};
+  e.what = what;
+  e.message = message;
+  e.when = EventTicks();
+  q.events.push_back(e);
+  if (entry) *entry = &q.events.back();
+  wakeWaiter(q);
+  return kNoErr;
+}
+
 LayerError PostEvent(int16_t what, int32_t message) {
   InputEvent e{};
   e.what = what;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/mantlet/events/events_internal.h"
+#include "runtime/mantlet/windows/windows_internal.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ void nullEvent(InputEvent* event) {
   *event = InputEvent{};
   event->what = kNullEvent;
   event->when = EventTicks();
+  mantlet::input::FillMouse(event);
 }
 
 }  // namespace
@@ -74,7 +76,10 @@ bool WaitForNextEvent(uint16_t mask, InputEvent* event, uint32_t sleep, uint32_t
   uint32_t start = EventTicks();
   for (;;) {
     uint32_t now = EventTicks();
-    if (TakeDueEvent(mask, now, event)) return true;
+    if (TakeDueEvent(mask, now, event) || mantlet::input::TakeWindowEvent(mask, event)) {
+      mantlet::input::NoteEventTaken();
+      return true;
+    }
     uint32_t elapsed = now - start;
     if (elapsed >= sleep) break;
     uint32_t remaining = sleep - elapsed;
@@ -93,6 +98,7 @@ bool WaitForNextEvent(uint16_t mask, InputEvent* event, uint32_t sleep, uint32_t
     if (w == Woken::timeout && EventTicks() == now) AdvanceEventTicks(remaining);
   }
   nullEvent(event);
+  mantlet::input::NoteEmptyWait(EventTicks() - start);
   return false;
 }
 
