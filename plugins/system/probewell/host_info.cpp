@@ -2,6 +2,8 @@
 // attributes, structure lists, the table and field under a point, and host name lists.
 #include <cstring>
 
+#include "host/mantlet/graphics.h"
+#include "host/mantlet/input.h"
 #include "host/mantlet/memory.h"
 #include "host/mantlet/resources.h"
 #include "plugins/system/probewell/commands.h"
@@ -200,9 +202,14 @@ void StructureAtPointCommand(void** params) {
   int16_t* field = Param<int16_t>(params, 3);
   if (!h || !v || !table || !field) return;
   ServiceBlock block{};
-  // The layer keeps no mouse position of its own yet; without one the point (0, 0) is asked.
-  block.value1 = *h;
-  block.value2 = *v;
+  // No point given: the mouse, in global coordinates.
+  ShortPoint where{*v, *h};
+  if (*h == 0 && *v == 0) {
+    GetMouseLocation(&where);
+    LocalPointToGlobal(&where);
+  }
+  block.value1 = where.h;
+  block.value2 = where.v;
   if (*table != 0) {
     block.table = *table;
     well::CallHostService(kServiceFindFieldAtPoint, &block);

@@ -5,11 +5,11 @@
 
 #include "host/mantlet/memory.h"
 #include "host/mantlet/resources.h"
+#include "host/mantlet/windows.h"
 #include "host/win32/system.h"
 #include "plugins/system/probewell/commands.h"
 #include "plugins/system/probewell/system_attributes.h"
 #include "well/byte_order.h"
-#include "well/host_records.h"
 #include "well/resource_map.h"
 #include "well/strings.h"
 #include "well/text_values.h"
@@ -207,7 +207,7 @@ int16_t OpenHelpCommand(void** params) {
   if (path && text) {
     well::CStringFromTextValue(file, path, 260);
     well::CStringFromTextValue(data, text, dataSize);
-    HWND owner = well::NativeWindowFromHostWindow(nullptr);
+    HWND owner = NativeHandleOfWindow(ActiveWindow());
     status = WinHelpA(owner, path, UINT(uint16_t(*command)), reinterpret_cast<uintptr_t>(text))
                  ? 0
                  : kErrParam;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/mantlet/input.h"
 #include "host/mantlet/memory.h"
 #include "runtime/testkit/testkit.h"
 
@@ -323,6 +324,13 @@ TEST_F(ProbewellHost, TableAndFieldAtPoint) {
   ASSERT_EQ(host_.Run("t := 4\nProbewell.StructureAtPoint(50; 120; t; f)"), "");
   EXPECT_EQ(host_.GetInteger("t"), 4);
   EXPECT_EQ(host_.GetInteger("f"), 1);
+  // No point: the mouse's, in global coordinates.
+  SetMouseState(ShortPoint{330, 470}, false);
+  ASSERT_EQ(host_.Run("t := 0\nProbewell.StructureAtPoint(0; 0; t; f)"), "");
+  EXPECT_EQ(gFake.lastH, 470);
+  EXPECT_EQ(gFake.lastV, 330);
+  EXPECT_EQ(host_.GetInteger("t"), 4);
+  EXPECT_EQ(host_.GetInteger("f"), 5);
 }
 
 TEST_F(ProbewellHost, NameListsByGroup) {
