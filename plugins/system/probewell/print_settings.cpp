@@ -150,8 +150,11 @@ int16_t SavePrintSettingsCommand(void** params) {
   if (size <= 0 || size > 32767) return Finish(settings, kErrParam);
   BlockHandle copy = settings.record();
   if (LayerError e = DuplicateBlock(&copy)) return Finish(settings, e);
+  // The variable's old block would be lost otherwise; it is the variable's own to free.
+  BlockHandle previous = out->handle;
   out->length = int16_t(size);
   out->handle = copy;
+  if (previous && previous != copy) FreeRelocatableBlock(previous);
   return Finish(settings, 0);
 }
 

@@ -217,6 +217,12 @@ TEST_F(ProbewellHost, PrintSettingsSavedAndRestored) {
   std::string saved = host_.GetTextRaw("saved");
   ASSERT_EQ(saved.size(), 120u);
   EXPECT_EQ(saved[68], char(0xFE));
+  // Saved again over itself: the variable's previous block is freed, the record stays the host's.
+  BlockHandle previous = host_.Record("saved")->value.text.handle;
+  ASSERT_EQ(host_.Run("s := Probewell.SavePrintSettings(saved)"), "");
+  EXPECT_FALSE(IsValidBlock(previous));
+  EXPECT_TRUE(IsValidBlock(gFake.printRecord));
+  EXPECT_EQ(host_.GetTextRaw("saved"), saved);
 
   // A text of the record's size is copied back; any other size changes nothing.
   std::string changed = saved;
