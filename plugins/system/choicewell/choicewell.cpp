@@ -159,6 +159,7 @@ void Dispatch(int32_t selector, void** params, BlockHandle state, ResultCell* re
 }  // namespace choicewell
 
 OSTRA_EXPORT void OstraPack(int32_t selector, void** params, intptr_t* data, ResultCell* result) {
+  if (!data) return;  // no data cell: nowhere to keep the menu-bar state
   if (selector == kSelectorStart) {
     well::WellStart(reinterpret_cast<HostServiceEntry>(params[3]));
     *data = intptr_t(choicewell::NewMenuBarState());

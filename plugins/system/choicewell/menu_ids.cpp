@@ -29,8 +29,8 @@ int16_t MenuIdFromParam(int16_t p) {
     std::memcpy(&length, bytes, 2);
     int32_t n = length / kListEntrySize;
     if (p > 0 && p < n) {
-      // Position 1 is the first entry; from position 2 on the host's own second menu is
-      // passed over.
+      // Position 1 is the first entry; from position 2 on, the bar's second entry is passed
+      // over, as host code counts the bar.
       int32_t index = p == 1 ? 1 : p + 1;
       int32_t offset = index * kListEntrySize;
       if (offset + 4 <= size) {
