@@ -159,17 +159,17 @@ void Dispatch(int32_t selector, void** params, BlockHandle state, ResultCell* re
 }  // namespace choicewell
 
 OSTRA_EXPORT void OstraPack(int32_t selector, void** params, intptr_t* data, ResultCell* result) {
-  if (!data) return;  // no data cell: nowhere to keep the menu-bar state
   if (selector == kSelectorStart) {
     well::WellStart(reinterpret_cast<HostServiceEntry>(params[3]));
-    *data = intptr_t(choicewell::NewMenuBarState());
+    if (data) *data = intptr_t(choicewell::NewMenuBarState());
     return;
   }
-  BlockHandle state = BlockHandle(*data);
+  // Without a data cell there is no menu-bar state; the native bar commands then do nothing.
+  BlockHandle state = data ? BlockHandle(*data) : 0;
   if (selector == kSelectorStop) {
     choicewell::RestoreNativeMenuBar(state);
     FreeRelocatableBlock(state);
-    *data = 0;
+    if (data) *data = 0;
     return;
   }
   choicewell::Dispatch(selector, params, state, result);
