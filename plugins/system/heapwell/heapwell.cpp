@@ -3,7 +3,7 @@
 #include "clipboard_commands.h"
 #include "host/mantlet/memory.h"
 #include "host/ostra.h"
-#include "memory_status.h"
+#include "well/memory_status.h"
 #include "well/host_entry.h"
 #include "well/strings.h"
 #include "well/text_values.h"
@@ -26,10 +26,10 @@ void Dispatch(int32_t selector, void** params, ResultCell* result) {
     case 7:
       break;
     case 9:
-      result->value = MemoryStatusField(7);
+      result->value = well::MemoryStatusField(7);
       break;
     case 10:
-      result->value = MemoryStatusField(6);
+      result->value = well::MemoryStatusField(6);
       break;
     case 11:
       result->value = ClipboardDataSize(ClipboardTypeFromParam(static_cast<uint8_t*>(params[0])));
