@@ -10,31 +10,6 @@
 
 namespace well {
 
-// Host service numbers the library uses.
-enum : int16_t {
-  kHostCreateRecord = 1,
-  kHostSaveRecord = 2,
-  kHostNextRecord = 3,
-  kHostCountSelectedRecords = 6,
-  kHostFirstRecord = 8,
-  kHostCountTables = 9,
-  kHostCountFields = 10,
-  kHostGetFieldProperties = 12,
-  kHostGetFieldValue = 17,
-  kHostSetFieldValue = 18,
-  kHostGetVariable = 19,
-  kHostSetVariable = 20,
-  kHostGetResourceMapId = 23,
-  kHostEvaluateHostCode = 31,
-  kHostFormatValue = 47,
-  kHostGetHostEnvironment = 56,
-  kHostCurrentProcessNumber = 91,
-  kHostGetHostProperty = 153,
-  kHostGetGlobalsTable = 159,
-  kHostGetNativeWindow = 161,
-  kHostGetInterfaceCode = 164,
-};
-
 // The error a call answers when no entry has been given (the plug-in was not started).
 constexpr int16_t kHostNotStarted = -1;
 

@@ -158,7 +158,7 @@ TEST_F(HostArrays, VariablesByName) {
 
   BlockHandle data = NewHostArrayData(kTypeIntegerArray, 3, 0);
   EXPECT_EQ(SetHostArrayByName(P("aNew"), kTypeIntegerArray, 3, data), 0);
-  const fake::Host::Call* set = host.last(kHostSetVariable);
+  const fake::Host::Call* set = host.last(kServiceSetVariable);
   ASSERT_NE(set, nullptr);
   EXPECT_EQ(set->block.setFlag, 1);
   EXPECT_EQ(fake::Str(set->block.name), "aNew");

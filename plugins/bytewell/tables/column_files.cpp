@@ -243,7 +243,7 @@ int16_t SelectionToColumns(ColumnFile* file, void** params) {
       ServiceBlock b{};
       b.table = table;
       b.field = field;
-      if (int16_t he = well::CallHostService(well::kHostGetFieldValue, &b)) return he;
+      if (int16_t he = well::CallHostService(kServiceGetFieldValue, &b)) return he;
       uint8_t value[256] = {0};
       switch (type) {
         case well::kFieldText: {

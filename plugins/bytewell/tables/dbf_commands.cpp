@@ -81,7 +81,7 @@ int16_t GetHostFieldValue(int16_t table, int16_t field, ServiceBlock* b) {
   *b = ServiceBlock{};
   b->table = table;
   b->field = field;
-  return well::CallHostService(well::kHostGetFieldValue, b);
+  return well::CallHostService(kServiceGetFieldValue, b);
 }
 
 // ---------------------------------------------------------------------------------------------
