@@ -193,4 +193,17 @@ TEST_F(RescompTest, IncludedFilesAreFoundBesideTheSourceAndListedInTheDepfile) {
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/out.rsrc.tmp"));
 }
 
+TEST_F(RescompTest, TextFileWithoutAHostCharacterNamesItsByte) {
+  // "é" converts, a literal '?' is no fault, the snowman at byte 5 has no host character.
+  Write("notes.txt", "\xc3\xa9?ab\xe2\x98\x83z");
+  std::string src = Write("main.r", "resource 'TEXT' 1 textfile \"notes.txt\" end\n");
+  Outcome r = Compile(src);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("does not have (or not UTF-8) at byte 5"), std::string::npos) << r.output;
+  // A malformed byte is named the same way.
+  Write("notes.txt", "ab\xff" "c");
+  r = Compile(src);
+  EXPECT_NE(r.output.find("at byte 2"), std::string::npos) << r.output;
+}
+
 }  // namespace
