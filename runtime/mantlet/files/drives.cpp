@@ -198,6 +198,12 @@ LayerError LinuxOfFullPath(const std::string& full, std::string& linuxPath, int*
   return kNoErr;
 }
 
+LayerError ResolveWindowsPath(const std::string& path, std::string& full, std::string& linuxPath,
+                              int* drive) {
+  if (LayerError e = MakeFullPath(path, full)) return e;
+  return LinuxOfFullPath(full, linuxPath, drive);
+}
+
 bool WindowsOfLinuxPathOnDrive(int drive, const std::string& linuxPath, std::string& windows) {
   if (drive < 0 || drive >= kDriveCount || !drives()[drive].mapped) return false;
   const std::string& dir = drives()[drive].dir;
@@ -348,11 +354,8 @@ MANTLET_API int32_t LinuxPathOfWindowsPath(const char* path, char* out, int32_t 
                                            bool* readOnly) {
   if (!path) return kErrBadName;
   std::string full, linuxPath;
-  LayerError e = MakeFullPath(path, full);
-  if (e) return e;
   int drive;
-  e = LinuxOfFullPath(full, linuxPath, &drive);
-  if (e) return e;
+  if (LayerError e = ResolveWindowsPath(path, full, linuxPath, &drive)) return e;
   if (readOnly) *readOnly = DriveAt(drive).readOnly;
   if (!out || capacity <= int32_t(linuxPath.size())) return kErrBadName;
   std::memcpy(out, linuxPath.c_str(), linuxPath.size() + 1);
@@ -379,11 +382,8 @@ MANTLET_API int32_t CurrentWindowsFolder(char* out, int32_t capacity) {
 MANTLET_API LayerError SetCurrentWindowsFolder(const char* path) {
   if (!path) return kErrBadName;
   std::string full, linuxPath;
-  LayerError e = MakeFullPath(path, full);
-  if (e) return e;
   int drive;
-  e = LinuxOfFullPath(full, linuxPath, &drive);
-  if (e) return e;
+  if (LayerError e = ResolveWindowsPath(path, full, linuxPath, &drive)) return e;
   int32_t id = FolderIdOfLinuxDir(drive, linuxPath);
   if (!id) return Exists(linuxPath) ? kErrFolderNotFound : LayerError(kErrNotFound);
   SetDefault(drive, id);

@@ -192,11 +192,8 @@ LayerError ResolveItem(VolumeRef volume, int32_t folderId, const uint8_t* name, 
   // A full Windows path in the name stands for itself.
   if (win.size() >= 3 && win[1] == ':' && (win[2] == '\\' || win[2] == '/')) {
     std::string full, linuxPath;
-    LayerError e = MakeFullPath(win, full);
-    if (e) return e;
     int drive;
-    e = LinuxOfFullPath(full, linuxPath, &drive);
-    if (e) return e;
+    if (LayerError e = ResolveWindowsPath(win, full, linuxPath, &drive)) return e;
     item.drive = drive;
     if (full.size() == 3) {
       item.isRoot = true;
@@ -399,11 +396,8 @@ MANTLET_API LayerError NativePathOfVolumeItem(VolumeRef volume, const uint8_t* n
 MANTLET_API LayerError FileReplyFromNativePath(const char* path, VolumeRef* folder, uint8_t* name) {
   if (!path || !folder || !name) return kErrParam;
   std::string full, linuxPath;
-  LayerError e = MakeFullPath(path, full);
-  if (e) return e;
   int drive;
-  e = LinuxOfFullPath(full, linuxPath, &drive);
-  if (e) return e;
+  if (LayerError e = ResolveWindowsPath(path, full, linuxPath, &drive)) return e;
   if (full.size() == 3) {
     // A root: the root's parent folder and the root's name.
     WorkingFolder wf{drive, kRootParentId};
@@ -423,8 +417,7 @@ MANTLET_API LayerError FileReplyFromNativePath(const char* path, VolumeRef* fold
   if (!id) return kErrFolderNotFound;
   std::string leaf = full.substr(cut + 1);
   if (leaf.size() > 63) return kErrBadName;
-  e = OpenWorkingFolder(VolumeOfDrive(drive), id, folder);
-  if (e) return e;
+  if (LayerError e = OpenWorkingFolder(VolumeOfDrive(drive), id, folder)) return e;
   // The name as it is on disk when it was found ignoring case.
   struct stat st;
   if (stat(linuxPath.c_str(), &st) == 0) leaf = WindowsFromUtf8(linuxPath.substr(linuxPath.rfind('/') + 1));
