@@ -12,6 +12,7 @@
 
 #include "host/mantlet/memory.h"
 #include "host/mantlet/resources.h"
+#include "runtime/mantlet/tests/resource_fixture.h"
 
 namespace {
 
@@ -39,34 +40,20 @@ std::string Slurp(const std::string& path) {
 
 std::string Bytes(FourCharCode type, int16_t id) {
   BlockHandle h = FindResourceByIdCurrentFile(type, id);
-  if (!h) return "<missing>";
-  const char* p = static_cast<const char*>(BlockData(h));
-  return std::string(p, p + GetRelocatableBlockSize(h));
+  return h ? BytesOf(h) : "<missing>";
 }
 
-class RescompTest : public ::testing::Test {
+// The resource tests' scratch folder, with a source written into it and the compiler run there.
+class RescompTest : public ResourceTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/rescomp_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    while (ResourceFileRef f = CurrentResourceFile()) {
-      CloseResourceFile(f);
-      if (LastResourceError() != kNoErr) break;
-    }
-    std::filesystem::remove_all(dir_);
-  }
   std::string Write(const std::string& name, const std::string& text) {
-    std::string path = dir_ + "/" + name;
+    std::string path = Path(name);
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }
   Outcome Compile(const std::string& sources) {
     return Execute(std::string(RESCOMP_PATH) + " -o " + dir_ + "/out.rsrc " + sources);
   }
-  std::string dir_;
 };
 
 TEST_F(RescompTest, SampleCompiledByTheBuildHoldsEveryPayload) {
