@@ -6,19 +6,11 @@
 
 #include "host/mantlet/memory.h"
 #include "well/tests/fake_host.h"
+#include "well/tests/pascal_string.h"
 
 namespace {
 
 using namespace well;
-
-struct P {
-  uint8_t s[256];
-  explicit P(const char* text) {
-    s[0] = uint8_t(std::strlen(text));
-    std::memcpy(s + 1, text, s[0]);
-  }
-  operator const uint8_t*() const { return s; }
-};
 
 struct HostArrays : ::testing::Test {
   fake::Host host;

@@ -11,20 +11,11 @@
 #include "well/host_records.h"
 #include "well/reals.h"
 #include "well/tests/fake_host.h"
+#include "well/tests/pascal_string.h"
 
 namespace {
 
 using namespace well;
-
-struct P {
-  uint8_t s[256];
-  explicit P(const std::string& text) {
-    s[0] = uint8_t(text.size());
-    std::memcpy(s + 1, text.data(), text.size());
-  }
-  operator uint8_t*() { return s; }
-  std::string str() const { return fake::Str(s); }
-};
 
 struct ValueText : ::testing::Test {
   fake::Host host;
