@@ -1,4 +1,4 @@
-// The twenty value commands both variable stores offer, in the order both number them: a write
+// The eighteen value commands both variable stores offer, in the order both number them: a write
 // and its read for each kind of value. A front end sets the codec's transport and passes its
 // selector less its own number for the first of them.
 #pragma once
