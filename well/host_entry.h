@@ -10,6 +10,12 @@
 
 namespace well {
 
+// Service numbers come from host/ostra.h (kService...). The Well names of three of them stay for
+// the plug-ins that still call them so; they are the contract's numbers, not a list of their own.
+constexpr int16_t kHostGetFieldProperties = kServiceGetFieldProperties;
+constexpr int16_t kHostGetHostEnvironment = kServiceGetHostEnvironment;
+constexpr int16_t kHostCurrentProcessNumber = kServiceCurrentProcessNumber;
+
 // The error a call answers when no entry has been given (the plug-in was not started).
 constexpr int16_t kHostNotStarted = -1;
 
