@@ -39,7 +39,8 @@ bool HasParams(int32_t selector, void** params) {
 
 // The commands whose first parameter is a window.
 bool TakesWindow(int32_t selector) {
-  return selector == 4 || (selector >= 6 && selector <= 21 && selector != 14) || (selector >= 23 && selector <= 27) ||
+  return selector == 4 || (selector >= 6 && selector <= 21 && selector != 14) ||
+         (selector >= 23 && selector <= 27) ||
          selector == 35 || selector == 44 || selector == 45;
 }
 
@@ -138,7 +139,7 @@ void ScreenPoint(int32_t selector, void** params) {
 void Dispatch(int32_t selector, void** params, ResultCell* result) {
   if (selector < 1 || selector > kLastSelector || !HasParams(selector, params)) return;
   if (!result && selector != kOutlineAreaSelector) return;
-  WindowRef w = TakesWindow(selector) && kParamCounts[selector] > 0 ? WindowParam(params, 0) : 0;
+  WindowRef w = TakesWindow(selector) ? WindowParam(params, 0) : 0;
   bool valid = w != 0 && IsListedWindow(w);
   switch (selector) {
     case 1: Version(result); break;
@@ -175,7 +176,8 @@ void Dispatch(int32_t selector, void** params, ResultCell* result) {
       if (valid) SetPicture(w, *static_cast<BlockHandle*>(params[1]));
       break;
     case 19:
-      if (valid || w == WindowRef(-1)) SetInteger(result, SetPaletteOfWindow(w, IntegerParam(params, 1)));
+      if (valid || w == WindowRef(-1))
+        SetInteger(result, SetPaletteOfWindow(w, IntegerParam(params, 1)));
       break;
     case 20:
       if (valid) PlaceWindow(w, IntegerParam(params, 1), IntegerParam(params, 2), false);
