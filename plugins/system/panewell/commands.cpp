@@ -64,10 +64,11 @@ void WindowTitle(WindowRef w, ResultCell* result) {
 }
 
 // The picture arrives as the host's copy, which it frees after the call: the window keeps a
-// copy of its own, and the picture it held before is freed.
+// copy of its own, and the picture it held before is freed. An empty picture leaves the window
+// without one.
 void SetPicture(WindowRef w, BlockHandle picture) {
-  BlockHandle copy = picture;
-  if (copy != 0 && (GetRelocatableBlockSize(copy) <= 0 || DuplicateBlock(&copy) != 0)) return;
+  BlockHandle copy = GetRelocatableBlockSize(picture) > 0 ? picture : 0;
+  if (copy != 0 && DuplicateBlock(&copy) != 0) return;  // memory short: the window keeps its own
   BlockHandle old = GetWindowPicture(w);
   SetWindowPicture(w, copy);
   if (old != 0 && old != copy) FreePicture(old);

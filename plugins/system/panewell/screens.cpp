@@ -104,11 +104,13 @@ ShortRect UsableScreenRect(int16_t n) {
 
 void FitRectOnScreen(int16_t n, ShortRect* r) {
   ShortRect u = UsableScreenRect(n);
-  if (u.right - u.left < r->right - r->left) {
+  // A rectangle as wide (or as tall) as the screen takes its edges too: moved one pixel inside
+  // at one edge, it would stick out one pixel at the other.
+  if (u.right - u.left <= r->right - r->left) {
     r->left = u.left;
     r->right = u.right;
   }
-  if (u.bottom - u.top < r->bottom - r->top) {
+  if (u.bottom - u.top <= r->bottom - r->top) {
     r->top = u.top;
     r->bottom = u.bottom;
   }

@@ -102,6 +102,8 @@ TEST_F(PanewellScreens, FittingRectanglesOntoAScreen) {
       {2, "600; 100; 700; 200", "641 100 741 200"},        // left of it: one pixel inside
       {2, "1400; 550; 1500; 650", "1339 499 1439 599"},    // past right and bottom
       {2, "500; 10; 1500; 60", "640 10 1440 60"},          // wider than the screen
+      {2, "637; 10; 1437; 60", "640 10 1440 60"},          // exactly as wide
+      {2, "637; 10; 1436; 60", "641 10 1440 60"},          // a pixel narrower
       {1, "10; 0; 60; 40", "10 " + std::to_string(mb + 1) + " 60 " + std::to_string(mb + 41)},
       {1, "10; 0; 60; 1000", "10 " + top + " 60 480"},     // taller: the usable top and bottom
   };

@@ -188,7 +188,8 @@ TEST_F(PanewellWindows, FreezeKeepsAPictureOfTheContent) {
   EXPECT_EQ(host.Run("Panewell.SetWindowPicture(" + W(w) + "; pic)"), "");
   EXPECT_EQ(Eval("Panewell.HasPicture(" + W(w) + ")"), "True");
   EXPECT_GT(GetRelocatableBlockSize(GetWindowPicture(w)), 0);
-  EXPECT_EQ(host.Run("Panewell.FreezeContent(" + W(w) + "; 0)"), "");
+  EXPECT_EQ(host.Run("var none: picture\nPanewell.SetWindowPicture(" + W(w) + "; none)"), "");
+  EXPECT_EQ(Eval("Panewell.HasPicture(" + W(w) + ")"), "False");
 }
 
 TEST_F(PanewellWindows, PaletteErrorsComeBack) {
