@@ -90,7 +90,7 @@ TEST_F(PanewellHostServices, ListsTheWindowsOfOneProcess) {
                {0, {int32_t(c), int32_t(b), int32_t(a)}}};
   for (Case& k : cases) {
     Call(5, {&list, &floating, &k.process});
-    ASSERT_EQ(list.count, int32_t(k.windows.size())) << k.process;
+    ASSERT_EQ(int32_t{list.count}, int32_t(k.windows.size())) << k.process;
     const int32_t* e = static_cast<const int32_t*>(BlockData(list.data));
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e[0], 0);
@@ -108,7 +108,7 @@ TEST_F(PanewellHostServices, AtMostAHundredWindowsAreListed) {
   uint8_t floating = 1;
   int16_t any = 0;
   Call(5, {&list, &floating, &any});
-  EXPECT_EQ(list.count, 100);
+  EXPECT_EQ(int32_t{list.count}, 100);
   FreeRelocatableBlock(list.data);
 }
 
