@@ -11,6 +11,7 @@
 
 #include "host/mantlet/memory.h"
 #include "host/mantlet/resources.h"
+#include "host/mantlet/windows.h"
 #include "runtime/ostra/charset.h"
 #include "runtime/ostra/language.h"
 
@@ -91,6 +92,16 @@ Host::Host() {
   globals.defaultVolumeNumber = &defaultVolumeNumber_;
   globals.defaultFolderId = &defaultFolderId_;
   globals.defaultVolumeRef = &defaultVolumeRef_;
+  // The pen patterns: A, B and C are the middle, light and dark grays, then the gray itself.
+  GetStandardPattern(2, &patterns_[0]);
+  GetStandardPattern(1, &patterns_[1]);
+  GetStandardPattern(3, &patterns_[2]);
+  GetStandardPattern(2, &patterns_[3]);
+  globals.patternA = &patterns_[0];
+  globals.patternB = &patterns_[1];
+  globals.patternC = &patterns_[2];
+  globals.grayPattern = &patterns_[3];
+  globals.windowList = const_cast<WindowRef*>(WindowListHeadCell());
   interpreter_ = std::make_unique<Interpreter>(*this);
   print = [](const std::string& line) {
     std::string u = MacRomanToUtf8(line);

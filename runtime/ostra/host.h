@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/hostglobals.h"
+#include "host/mantlet/graphics.h"
 #include "host/ostra.h"
 #include "runtime/ostra/declarations.h"
 #include "runtime/ostra/tables.h"
@@ -109,6 +110,7 @@ class Host {
   int16_t defaultVolumeNumber_ = 0;
   int32_t defaultFolderId_ = 0;
   int16_t defaultVolumeRef_ = 0;
+  Pattern patterns_[4]{};  // A, B, C and gray, as the globals table hands them out
   Host* previous_ = nullptr;
 };
 

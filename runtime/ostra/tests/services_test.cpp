@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "host/hostglobals.h"
+#include "host/mantlet/graphics.h"
 #include "host/mantlet/memory.h"
+#include "host/mantlet/windows.h"
 #include "runtime/ostra/host.h"
 #include "runtime/testkit/testkit.h"
 
@@ -265,6 +267,27 @@ TEST(Services, FormatValue) {
     EXPECT_EQ(b.error, -50);
     EXPECT_EQ(b.text81[0], 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The globals table leads to the platform's window list and to the host's pen patterns.
+TEST(GlobalsTable, LeadsToTheWindowListAndPatterns) {
+  TestHost host({"TestProbe"});
+  ServiceBlock b{};
+  host.Service(kServiceGetGlobalsTable, &b);
+  auto* g = static_cast<HostGlobalsTable*>(b.pointer);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->windowList, WindowListHeadCell());
+  ASSERT_NE(g->grayPattern, nullptr);
+  Pattern gray;
+  GetStandardPattern(2, &gray);
+  EXPECT_EQ(std::memcmp(g->grayPattern, &gray, sizeof gray), 0);
+  EXPECT_NE(g->patternA, nullptr);
+  EXPECT_NE(g->patternB, nullptr);
+  EXPECT_NE(g->patternC, nullptr);
 }
 
 }  // namespace
