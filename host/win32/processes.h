@@ -1,6 +1,9 @@
 // The Windows calls for programs and processes: the shell's open and print, the process list
 // (a snapshot of /proc), the top-level windows, the foreground, and the user's attention.
 //
+// The window calls are in host/win32/process_windows.h, apart, since the platform layer's window
+// calls (host/mantlet/windows.h) use one of their names.
+//
 // Programs start through posix_spawn with an argument vector, never through a shell: the file
 // and the parameters reach the program as separate arguments, unparsed. The only windows are the
 // platform layer's, which are the host's own; other programs have no windows here, so a program
@@ -124,29 +127,5 @@ BOOL Thread32Next(HANDLE snapshot, THREADENTRY32* entry) PROCESS_ENTRY(Thread32N
 HMODULE GetModuleHandleA(LPCSTR name) PROCESS_ENTRY(GetModuleHandleA);
 FARPROC GetProcAddress(HMODULE module, LPCSTR name) PROCESS_ENTRY(GetProcAddress);
 DWORD GetCurrentProcessId(void) PROCESS_ENTRY(GetCurrentProcessId);
-
-// Windows: the platform layer's, by native handle, front to back.
-HWND GetDesktopWindow(void) PROCESS_ENTRY(GetDesktopWindow);
-HWND GetTopWindow(HWND parent) PROCESS_ENTRY(GetTopWindow);   // the desktop's or 0: the frontmost
-HWND GetWindow(HWND window, UINT relation) PROCESS_ENTRY(GetWindow);
-BOOL IsWindow(HWND window) PROCESS_ENTRY(IsWindow);
-BOOL IsWindowVisible(HWND window) PROCESS_ENTRY(IsWindowVisible);
-HWND GetParent(HWND window) PROCESS_ENTRY(GetParent);         // top-level windows: 0
-DWORD GetWindowThreadProcessId(HWND window, DWORD* process) PROCESS_ENTRY(GetWindowThreadProcessId);
-int32_t GetWindowTextA(HWND window, LPSTR text, int32_t size) PROCESS_ENTRY(GetWindowTextA);
-HWND GetForegroundWindow(void) PROCESS_ENTRY(GetForegroundWindow);
-BOOL SetForegroundWindow(HWND window) PROCESS_ENTRY(SetForegroundWindow);
-// No window here has a window procedure: every message answers 0.
-LRESULT SendMessageA(HWND window, UINT message, WPARAM w, LPARAM l) PROCESS_ENTRY(SendMessageA);
-// Threads of other programs do not exist here, and the host's own is not asked to quit from
-// outside: FALSE, ERROR_INVALID_THREAD_ID.
-BOOL PostThreadMessageA(DWORD thread, UINT message, WPARAM w,
-                                                          LPARAM l) PROCESS_ENTRY(PostThreadMessageA);
-
-// Attention: recorded. FlashWindow answers whether the window was shown flashed before.
-BOOL FlashWindow(HWND window, BOOL invert) PROCESS_ENTRY(FlashWindow);
-BOOL MessageBeep(UINT type) PROCESS_ENTRY(MessageBeep);
-// Writes "caption: text" to stderr (the ostra program's terminal) and answers IDOK.
-int32_t MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) PROCESS_ENTRY(MessageBoxA);
 
 }  // extern "C"

@@ -3,7 +3,7 @@
 
 #include "host/mantlet/memory.h"
 #include "host/win32/files.h"
-#include "host/win32/processes.h"
+#include "host/win32/process_windows.h"
 #include "plugins/system/startwell/commands.h"
 #include "well/host_records.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/win32/processes.h"
+#include "host/win32/process_windows.h"
 #include "runtime/win32/processes/internal.h"
 
 namespace {

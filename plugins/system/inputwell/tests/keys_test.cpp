@@ -100,7 +100,7 @@ TEST_F(PostedKeys, FlagParametersBecomeModifierFlags) {
     EXPECT_EQ(gPosted[0].service, 165);
     EXPECT_EQ(gPosted[0].process, 7);
     EXPECT_EQ(gPosted[0].event.what, kAreaKeyDown);
-    EXPECT_EQ(gPosted[0].event.message, 65);
+    EXPECT_EQ(int32_t(gPosted[0].event.message), 65);
     EXPECT_EQ(gPosted[0].event.modifiers, c.modifiers);
     EXPECT_EQ(uint32_t(gPosted[0].event.when), CurrentTicks());
   }
@@ -129,7 +129,7 @@ TEST_F(PostedKeys, PresetKeysComeFromTheSettingsResource) {
   } expected[] = {{13, 0}, {9, 0}, {9, kModShift}, {27, 0}, {3, 0}};
   for (size_t i = 0; i < 5; ++i) {
     EXPECT_EQ(gPosted[i].service, 165);
-    EXPECT_EQ(gPosted[i].event.message, expected[i].character) << "selector " << 14 + i;
+    EXPECT_EQ(int32_t(gPosted[i].event.message), expected[i].character) << "selector " << 14 + i;
     EXPECT_EQ(gPosted[i].event.modifiers, expected[i].modifiers) << "selector " << 14 + i;
   }
 }

@@ -59,7 +59,7 @@ TEST_F(Mouse, PostedClickIsADownAndAnUpAtTheGlobalPoint) {
   EXPECT_EQ(e.what, kMouseUp);
   EXPECT_EQ(e.where.h, 205);
   EXPECT_EQ(e.where.v, 107);
-  EXPECT_EQ(e.message, 0);
+  EXPECT_EQ(int32_t(e.message), 0);
 }
 
 TEST_F(Mouse, StillDownFollowsAScriptedPress) {
