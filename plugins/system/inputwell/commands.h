@@ -39,6 +39,8 @@ void WaitForMouseDown();
 void BeepTimes(int32_t count);
 
 // drags.cpp
+// Moves the rectangle the least distance that brings the point within its edges.
+void BringRectToPoint(ShortRect* r, ShortPoint p);
 // The window under the drop point when it lands in a window's content, else 0; *h, *v the point.
 int32_t DragOutline(const ShortRect& rect, int32_t* h, int32_t* v);
 int32_t DragPicture(BlockHandle picture, int32_t* h, int32_t* v);

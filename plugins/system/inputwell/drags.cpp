@@ -37,16 +37,6 @@ Pattern HostGray() {
   return gray;
 }
 
-// Moves the rectangle the least distance that brings the point inside its edges.
-void BringRectToPoint(ShortRect* r, ShortPoint p) {
-  int16_t dh = 0, dv = 0;
-  if (p.h > r->right) dh = int16_t(p.h - r->right);
-  else if (p.h < r->left) dh = int16_t(p.h - r->left);
-  if (p.v > r->bottom) dv = int16_t(p.v - r->bottom);
-  else if (p.v < r->top) dv = int16_t(p.v - r->top);
-  ShiftRect(r, dh, dv);
-}
-
 bool SamePoint(ShortPoint a, ShortPoint b) { return a.h == b.h && a.v == b.v; }
 
 int32_t DropWindow(ShortPoint m) {
@@ -79,6 +69,15 @@ int32_t TrackOutline(ShortRect r, int32_t* h, int32_t* v) {
 }
 
 }  // namespace
+
+void BringRectToPoint(ShortRect* r, ShortPoint p) {
+  int16_t dh = 0, dv = 0;
+  if (p.h > r->right) dh = int16_t(p.h - r->right);
+  else if (p.h < r->left) dh = int16_t(p.h - r->left);
+  if (p.v > r->bottom) dv = int16_t(p.v - r->bottom);
+  else if (p.v < r->top) dv = int16_t(p.v - r->top);
+  ShiftRect(r, dh, dv);
+}
 
 int32_t DragOutline(const ShortRect& rect, int32_t* h, int32_t* v) {
   DrawingPort kept = GetCurrentDrawingPort();

@@ -6,6 +6,7 @@
 #include "host/mantlet/graphics_picture.h"
 #include "host/mantlet/graphics_png.h"
 #include "host/mantlet/memory.h"
+#include "plugins/system/inputwell/commands.h"
 #include "plugins/system/inputwell/tests/input_fixture.h"
 #include "runtime/ostra/host.h"
 
@@ -105,6 +106,32 @@ TEST_F(Drags, EmptyPictureFallsBackToTheOutline) {
   ScriptMouseDrag(P(250, 150), P(600, 150), 6, 0);
   EXPECT_EQ(Drop("Inputwell.DragPicture(pic; h; v)"), "400,50 0\n");
   EXPECT_TRUE(Screen() == before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BringRectToPoint, MovesTheLeastDistanceToReachThePoint) {
+  struct Case {
+    int16_t h, v;
+    ShortRect expected;  // top, left, bottom, right
+  } cases[] = {
+      {15, 25, {20, 10, 40, 30}},   // inside: no move
+      {10, 20, {20, 10, 40, 30}},   // on the top left corner
+      {30, 40, {20, 10, 40, 30}},   // on the bottom right corner
+      {50, 25, {20, 30, 40, 50}},   // right of it
+      {0, 25, {20, 0, 40, 20}},     // left of it
+      {15, 60, {40, 10, 60, 30}},   // below
+      {15, 5, {5, 10, 25, 30}},     // above
+      {-10, -10, {-10, -10, 10, 10}},
+  };
+  for (const Case& c : cases) {
+    ShortRect r{20, 10, 40, 30};
+    inputwell::BringRectToPoint(&r, P(c.h, c.v));
+    EXPECT_TRUE(RectsEqual(&r, &c.expected)) << c.h << "," << c.v << " gave " << r.left << ","
+                                             << r.top << "," << r.right << "," << r.bottom;
+  }
 }
 
 }  // namespace
