@@ -26,6 +26,12 @@ LayerError SpecOfPath(const char* path, FileSpec* spec) {
   return MakeFileSpecFromPath(spec, buffer);
 }
 
+// The spec of a Windows path and the catalog's facts of what it names.
+LayerError CatalogOfPath(const char* path, FileSpec* spec, CatalogInfoBlock* block) {
+  if (LayerError e = SpecOfPath(path, spec)) return e;
+  return GetSpecCatalogInfo(block, spec);
+}
+
 }  // namespace
 
 LayerError BuildFileSpec(FileSpec* spec, int16_t volume, int32_t folderId, const uint8_t* name) {
@@ -110,7 +116,7 @@ bool CompanionResourcePath(const char* path, char* out) {
   if (!CompanionResourceName(path, out)) return false;
   FileSpec spec;
   CatalogInfoBlock block{};
-  return SpecOfPath(out, &spec) == kNoErr && GetSpecCatalogInfo(&block, &spec) == kNoErr;
+  return CatalogOfPath(out, &spec, &block) == kNoErr;
 }
 
 uint32_t FileSizeOfPath(const char* path) {
@@ -147,11 +153,8 @@ DWORD SplitFullPath(char* path, char* folder, char* name) {
 LayerError GetFileDateSeconds(const char* path, int16_t which, uint32_t* seconds) {
   if (which != kFileDateCreated && which != kFileDateModified) return kErrParam;
   FileSpec spec;
-  LayerError e = SpecOfPath(path, &spec);
-  if (e != kNoErr) return e;
   CatalogInfoBlock block{};
-  e = GetSpecCatalogInfo(&block, &spec);
-  if (e != kNoErr) return e;
+  if (LayerError e = CatalogOfPath(path, &spec, &block)) return e;
   *seconds = which == kFileDateCreated ? block.creationDate : block.modificationDate;
   return kNoErr;
 }
@@ -162,11 +165,8 @@ LayerError SetFileDateSeconds(const char* path, int16_t which, uint32_t seconds)
   // skipped by a change of the clocks) cannot become a file's time; say so instead of succeeding.
   if (seconds == 0 || SecondsFromUnixTime(UnixTimeFromSeconds(seconds)) != seconds) return kErrParam;
   FileSpec spec;
-  LayerError e = SpecOfPath(path, &spec);
-  if (e != kNoErr) return e;
   CatalogInfoBlock block{};
-  e = GetSpecCatalogInfo(&block, &spec);
-  if (e != kNoErr) return e;
+  if (LayerError e = CatalogOfPath(path, &spec, &block)) return e;
   if (which == kFileDateCreated) {
     block.creationDate = seconds;
     block.modificationDate = 0;  // left as it is

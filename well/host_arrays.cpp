@@ -93,7 +93,7 @@ int16_t GetHostVariableByName(const uint8_t* name, VariableRecord* out) {
   std::memset(out, 0, sizeof *out);
   out->type = kTypeUndefined;
   block.pointer = out;
-  return CallHostService(kHostGetVariable, &block);
+  return CallHostService(kServiceGetVariable, &block);
 }
 
 uint8_t LookUpHostArrayByName(const uint8_t* name, int32_t* count) {
@@ -117,7 +117,7 @@ int16_t SetHostArrayByName(const uint8_t* name, uint8_t type, int16_t count, Blo
   std::memcpy(block.name, name, size_t(name[0]) + 1);
   block.pointer = &v;
   block.setFlag = 1;
-  return CallHostService(kHostSetVariable, &block);
+  return CallHostService(kServiceSetVariable, &block);
 }
 
 void ClearHostArray(HostArray* array) {

@@ -10,30 +10,11 @@
 
 namespace well {
 
-// Host service numbers the library uses.
-enum : int16_t {
-  kHostCreateRecord = 1,
-  kHostSaveRecord = 2,
-  kHostNextRecord = 3,
-  kHostCountSelectedRecords = 6,
-  kHostFirstRecord = 8,
-  kHostCountTables = 9,
-  kHostCountFields = 10,
-  kHostGetFieldProperties = 12,
-  kHostGetFieldValue = 17,
-  kHostSetFieldValue = 18,
-  kHostGetVariable = 19,
-  kHostSetVariable = 20,
-  kHostGetResourceMapId = 23,
-  kHostEvaluateHostCode = 31,
-  kHostFormatValue = 47,
-  kHostGetHostEnvironment = 56,
-  kHostCurrentProcessNumber = 91,
-  kHostGetHostProperty = 153,
-  kHostGetGlobalsTable = 159,
-  kHostGetNativeWindow = 161,
-  kHostGetInterfaceCode = 164,
-};
+// Service numbers come from host/ostra.h (kService...). The Well names of three of them stay for
+// the plug-ins that still call them so; they are the contract's numbers, not a list of their own.
+constexpr int16_t kHostGetFieldProperties = kServiceGetFieldProperties;
+constexpr int16_t kHostGetHostEnvironment = kServiceGetHostEnvironment;
+constexpr int16_t kHostCurrentProcessNumber = kServiceCurrentProcessNumber;
 
 // The error a call answers when no entry has been given (the plug-in was not started).
 constexpr int16_t kHostNotStarted = -1;

@@ -11,20 +11,20 @@ namespace well {
 bool TestHostEnvironmentBit(int16_t n) {
   if (n < 0 || n > 31) return false;
   ServiceBlock block{};
-  CallHostService(kHostGetHostEnvironment, &block);
+  CallHostService(kServiceGetHostEnvironment, &block);
   uint32_t flags = SwapBytes32(uint32_t(block.value1));  // big-endian: bit 0 is the top bit
   return TestBit(&flags, n);
 }
 
 void* GetHostGlobalsTable() {
   ServiceBlock block{};
-  if (CallHostService(kHostGetGlobalsTable, &block) != kHostNoError) return nullptr;
+  if (CallHostService(kServiceGetGlobalsTable, &block) != kHostNoError) return nullptr;
   return block.pointer;
 }
 
 int16_t GetHostInterfaceCode() {
   ServiceBlock block{};
-  CallHostService(kHostGetInterfaceCode, &block);
+  CallHostService(kServiceGetInterfaceCode, &block);
   int16_t code = int16_t(block.value1);
   return code == -1 ? 2 : code;
 }

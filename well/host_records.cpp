@@ -24,47 +24,51 @@ int16_t navigate(int16_t service, int16_t table, uint8_t flag) {
 
 int16_t CountHostTables() {
   ServiceBlock block{};
-  CallHostService(kHostCountTables, &block);
+  CallHostService(kServiceCountTables, &block);
   return int16_t(block.value1);
 }
 
 int16_t CountHostFields(int16_t table) {
   ServiceBlock block = tableBlock(table);
-  CallHostService(kHostCountFields, &block);
+  CallHostService(kServiceCountFields, &block);
   return int16_t(block.value1);
 }
 
 int16_t GetHostFieldType(int16_t table, int16_t field) {
   ServiceBlock block = tableBlock(table, field);
-  CallHostService(kHostGetFieldProperties, &block);
+  CallHostService(kServiceGetFieldProperties, &block);
   return int16_t(block.value1);
 }
 
 int16_t CountHostSelection(int16_t table, int32_t* count) {
   ServiceBlock block = tableBlock(table);
-  int16_t error = CallHostService(kHostCountSelectedRecords, &block);
+  int16_t error = CallHostService(kServiceCountSelectedRecords, &block);
   *count = block.value1;
   return error;
 }
 
-int16_t GoToFirstHostRecord(int16_t table, uint8_t flag) { return navigate(kHostFirstRecord, table, flag); }
+int16_t GoToFirstHostRecord(int16_t table, uint8_t flag) {
+  return navigate(kServiceFirstRecord, table, flag);
+}
 
-int16_t GoToNextHostRecord(int16_t table, uint8_t flag) { return navigate(kHostNextRecord, table, flag); }
+int16_t GoToNextHostRecord(int16_t table, uint8_t flag) {
+  return navigate(kServiceNextRecord, table, flag);
+}
 
 int16_t CreateHostRecord(int16_t table) {
   ServiceBlock block = tableBlock(table);
-  return CallHostService(kHostCreateRecord, &block);
+  return CallHostService(kServiceCreateRecord, &block);
 }
 
 int16_t SaveHostRecord(int16_t table) {
   ServiceBlock block = tableBlock(table);
-  return CallHostService(kHostSaveRecord, &block);
+  return CallHostService(kServiceSaveRecord, &block);
 }
 
 HWND NativeWindowFromHostWindow(void* hostWindow) {
   ServiceBlock block{};
   block.pointer = hostWindow;
-  if (CallHostService(kHostGetNativeWindow, &block) != kHostNoError) return 0;
+  if (CallHostService(kServiceGetNativeWindow, &block) != kHostNoError) return 0;
   return HWND(reinterpret_cast<uintptr_t>(block.pointer));
 }
 

@@ -52,7 +52,7 @@ double RealFromExtended(const uint8_t* extended) {
 bool HostRealsAreDoubles() {
   ServiceBlock block{};
   block.longint = int32_t(FourCC("real"));
-  return CallHostService(kHostGetHostProperty, &block) == kHostNoError && block.integer == 8;
+  return CallHostService(kServiceGetHostProperty, &block) == kHostNoError && block.integer == 8;
 }
 
 double HostRealFromExtended(const uint8_t* extended) { return RealFromExtended(extended); }

@@ -26,7 +26,7 @@ void putSlotString(ServiceBlock* block, const uint8_t* s) {
 
 void format(ServiceBlock* block, uint8_t* out) {
   out[0] = 0;
-  if (CallHostService(kHostFormatValue, block) != kHostNoError) return;
+  if (CallHostService(kServiceFormatValue, block) != kHostNoError) return;
   int n = block->text81[0] > kSlotLength ? kSlotLength : block->text81[0];
   std::memcpy(out + 1, block->text81 + 1, size_t(n));
   out[0] = uint8_t(n);
@@ -118,7 +118,7 @@ double RealFromText(uint8_t* text) {
   ServiceBlock block{};
   block.pointer = reinterpret_cast<void*>(uintptr_t(code));
   block.result = &result;
-  int16_t error = CallHostService(kHostEvaluateHostCode, &block);
+  int16_t error = CallHostService(kServiceEvaluate, &block);
   FreeRelocatableBlock(code);
   if (error != kHostNoError || result.type != kTypeReal) return 0;
   return result.value.real;
@@ -175,7 +175,7 @@ int16_t SetHostFieldFromText(int16_t table, int16_t field, const TextValue* text
     default:
       return kHostNoError;  // pictures and types unknown here: the field is left alone
   }
-  int16_t error = CallHostService(kHostSetFieldValue, &block);
+  int16_t error = CallHostService(kServiceSetFieldValue, &block);
   FreeRelocatableBlock(emptyText);
   return error;
 }

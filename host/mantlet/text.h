@@ -61,6 +61,12 @@ MANTLET_API int32_t HostTextToUtf8(const void* source, int32_t length, char* des
 // kUnmappedCharacter; *substituted (when not null) receives how many did.
 MANTLET_API int32_t Utf8ToHostText(const char* source, int32_t length, void* destination,
                                    int32_t capacity, int32_t* substituted);
+// The same two for Windows-1252 text (names on Windows drives). A byte the set leaves undefined
+// becomes kUnmappedCharacter in the UTF-8.
+MANTLET_API int32_t WindowsTextToUtf8(const void* source, int32_t length, char* destination,
+                                      int32_t capacity);
+MANTLET_API int32_t Utf8ToWindowsText(const char* source, int32_t length, void* destination,
+                                      int32_t capacity, int32_t* substituted);
 
 }  // extern "C"
 
@@ -76,5 +82,20 @@ inline std::string Utf8ToHostString(std::string_view utf8, int32_t* substituted 
   int32_t n = Utf8ToHostText(utf8.data(), int32_t(utf8.size()), nullptr, 0, nullptr);
   std::string out(size_t(n), '\0');
   Utf8ToHostText(utf8.data(), int32_t(utf8.size()), out.data(), n, substituted);
+  return out;
+}
+
+inline std::string WindowsTextToUtf8String(std::string_view windows) {
+  int32_t n = WindowsTextToUtf8(windows.data(), int32_t(windows.size()), nullptr, 0);
+  std::string out(size_t(n) + 1, '\0');
+  WindowsTextToUtf8(windows.data(), int32_t(windows.size()), out.data(), n + 1);
+  out.resize(size_t(n));
+  return out;
+}
+
+inline std::string Utf8ToWindowsString(std::string_view utf8, int32_t* substituted = nullptr) {
+  int32_t n = Utf8ToWindowsText(utf8.data(), int32_t(utf8.size()), nullptr, 0, nullptr);
+  std::string out(size_t(n), '\0');
+  Utf8ToWindowsText(utf8.data(), int32_t(utf8.size()), out.data(), n, substituted);
   return out;
 }

@@ -92,7 +92,8 @@ BlockHandle allocate(int32_t size, bool zero) {
     return 0;
   }
   Slot& s = t.slots[index];
-  if (!reserve(s, uint32_t(size), true)) {
+  // Even an empty block has storage, so its address is never null.
+  if (!reserve(s, std::max<uint32_t>(uint32_t(size), 1), true)) {
     t.freeSlots.push_back(index);
     setError(kErrMemory);
     return 0;
@@ -208,7 +209,7 @@ LayerError DuplicateBlock(BlockHandle* h) {
   uint32_t size = s->size;
   BlockHandle copy = allocate(int32_t(size), false);
   if (!copy) return LastMemoryError();
-  std::memcpy(BlockData(copy), BlockData(*h), size);  // re-read: allocate may grow the table
+  if (size) std::memcpy(BlockData(copy), BlockData(*h), size);  // re-read: allocate may grow the table
   *h = copy;
   return setError(kNoErr);
 }

@@ -122,6 +122,63 @@ int readUtf8(const uint8_t* s, int32_t left, uint32_t* cp) {
   return n;
 }
 
+uint8_t windowsByteOf(uint32_t cp, bool* found) {
+  *found = true;
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return uint8_t(cp);
+  for (int i = 0; i < 32; ++i)
+    if (kWindows1252Low[i] == cp && cp != 0) return uint8_t(0x80 + i);
+  *found = false;
+  return kUnmappedCharacter;
+}
+
+// An 8-bit text to UTF-8 through its set's code points (0 for a byte the set leaves undefined,
+// which becomes kUnmappedCharacter); the contract is HostTextToUtf8's.
+int32_t eightBitToUtf8(const void* source, int32_t length, char* destination, int32_t capacity,
+                       uint32_t (*codePoint)(uint8_t)) {
+  auto* in = static_cast<const uint8_t*>(source);
+  int32_t total = 0, written = 0;
+  bool room = destination && capacity > 0;
+  for (int32_t i = 0; in && i < length; ++i) {
+    uint32_t cp = codePoint(in[i]);
+    if (cp == 0 && in[i] != 0) cp = kUnmappedCharacter;
+    int n = utf8Length(cp);
+    if (room && written + n <= capacity - 1) {
+      putUtf8(cp, destination + written);
+      written += n;
+    } else {
+      room = false;  // once a character does not fit, none after it is written
+    }
+    total += n;
+  }
+  if (destination && capacity > 0) destination[written] = '\0';
+  return total;
+}
+
+// UTF-8 to an 8-bit set through its byte lookup; the contract is Utf8ToHostText's.
+int32_t utf8ToEightBit(const char* source, int32_t length, void* destination, int32_t capacity,
+                       int32_t* substituted, uint8_t (*byteOf)(uint32_t, bool*)) {
+  auto* in = reinterpret_cast<const uint8_t*>(source);
+  auto* out = static_cast<uint8_t*>(destination);
+  int32_t count = 0, missing = 0;
+  for (int32_t i = 0; in && i < length;) {
+    uint32_t cp = 0;
+    int used = readUtf8(in + i, length - i, &cp);
+    bool found = false;
+    uint8_t b = kUnmappedCharacter;
+    if (used == 0) {
+      used = 1;
+    } else {
+      b = byteOf(cp, &found);
+    }
+    if (!found) ++missing;
+    if (out && count < capacity) out[count] = b;
+    ++count;
+    i += used;
+  }
+  if (substituted) *substituted = missing;
+  return count;
+}
+
 }  // namespace
 
 namespace mantlet_text {
@@ -155,46 +212,22 @@ MANTLET_API void ConvertTextToNativeCharset(const void* source, void* destinatio
 
 MANTLET_API int32_t HostTextToUtf8(const void* source, int32_t length, char* destination,
                                    int32_t capacity) {
-  auto* in = static_cast<const uint8_t*>(source);
-  int32_t total = 0, written = 0;
-  bool room = destination && capacity > 0;
-  for (int32_t i = 0; in && i < length; ++i) {
-    uint32_t cp = HostCodePoint(in[i]);
-    int n = utf8Length(cp);
-    if (room && written + n <= capacity - 1) {
-      putUtf8(cp, destination + written);
-      written += n;
-    } else {
-      room = false;  // once a character does not fit, none after it is written
-    }
-    total += n;
-  }
-  if (destination && capacity > 0) destination[written] = '\0';
-  return total;
+  return eightBitToUtf8(source, length, destination, capacity, HostCodePoint);
 }
 
 MANTLET_API int32_t Utf8ToHostText(const char* source, int32_t length, void* destination,
                                    int32_t capacity, int32_t* substituted) {
-  auto* in = reinterpret_cast<const uint8_t*>(source);
-  auto* out = static_cast<uint8_t*>(destination);
-  int32_t count = 0, missing = 0;
-  for (int32_t i = 0; in && i < length;) {
-    uint32_t cp = 0;
-    int used = readUtf8(in + i, length - i, &cp);
-    bool found = false;
-    uint8_t b = kUnmappedCharacter;
-    if (used == 0) {
-      used = 1;
-    } else {
-      b = HostByteOf(cp, &found);
-    }
-    if (!found) ++missing;
-    if (out && count < capacity) out[count] = b;
-    ++count;
-    i += used;
-  }
-  if (substituted) *substituted = missing;
-  return count;
+  return utf8ToEightBit(source, length, destination, capacity, substituted, HostByteOf);
+}
+
+MANTLET_API int32_t WindowsTextToUtf8(const void* source, int32_t length, char* destination,
+                                      int32_t capacity) {
+  return eightBitToUtf8(source, length, destination, capacity, windowsCodePoint);
+}
+
+MANTLET_API int32_t Utf8ToWindowsText(const char* source, int32_t length, void* destination,
+                                      int32_t capacity, int32_t* substituted) {
+  return utf8ToEightBit(source, length, destination, capacity, substituted, windowsByteOf);
 }
 
 }  // extern "C"

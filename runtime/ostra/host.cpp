@@ -63,6 +63,20 @@ bool readFile(const std::string& path, std::string& out) {
   return true;
 }
 
+// Runs the code's step; a script's error, or any other failure, becomes the error text.
+template <class Step>
+bool reportingErrors(const std::string& origin, std::string& error, Step step) {
+  try {
+    step();
+    return true;
+  } catch (const ScriptError& e) {
+    error = e.Text();
+  } catch (const std::exception& e) {
+    error = origin + ": " + e.what();
+  }
+  return false;
+}
+
 }  // namespace
 
 const CommandDecl* Plugin::FindCommand(const std::string& n) const {
@@ -268,28 +282,12 @@ bool Host::RunFile(const std::string& path, std::string& error) {
 }
 
 bool Host::RunCode(const std::string& code, const std::string& origin, std::string& error) {
-  try {
-    interpreter_->Run(code, origin);
-    return true;
-  } catch (const ScriptError& e) {
-    error = e.Text();
-  } catch (const std::exception& e) {
-    error = origin + ": " + e.what();
-  }
-  return false;
+  return reportingErrors(origin, error, [&] { interpreter_->Run(code, origin); });
 }
 
 bool Host::Evaluate(const std::string& expression, const std::string& origin, Value& out,
                     std::string& error) {
-  try {
-    out = interpreter_->Evaluate(expression, origin);
-    return true;
-  } catch (const ScriptError& e) {
-    error = e.Text();
-  } catch (const std::exception& e) {
-    error = origin + ": " + e.what();
-  }
-  return false;
+  return reportingErrors(origin, error, [&] { out = interpreter_->Evaluate(expression, origin); });
 }
 
 }  // namespace ostra

@@ -1,8 +1,10 @@
 // The ostra program: runs a script of host code with the plug-ins of a folder.
 //
 //   ostra SCRIPT.ost [--plugins DIR] [--plugin NAME]... [--db FILE] [--drive X=DIR]...
+//                    [--snapshot DIR]
 //   ostra --commands [PLUGIN] [--plugins DIR]
 //
+// --snapshot DIR saves the screen and every window the script leaves open as PNG files in DIR.
 // --drive X=DIR makes the folder DIR the drive X: of host code's Windows paths. File dialogs
 // ask on the terminal (stderr, then a path read from stdin; an empty line cancels).
 // The plug-in folder is --plugins, else $OSTRA_PLUGIN_DIR, else ../plugins beside the program.
@@ -22,6 +24,7 @@
 #include "host/win32/winsock.h"
 #include "runtime/ostra/charset.h"
 #include "runtime/ostra/host.h"
+#include "runtime/ostra/snapshot.h"
 #include "runtime/ostra/terminal_dialogs.h"
 
 namespace {
@@ -29,7 +32,7 @@ namespace {
 int usage() {
   fprintf(stderr,
           "usage: ostra SCRIPT.ost [--plugins DIR] [--plugin NAME]... [--db FILE] "
-          "[--drive X=DIR]...\n"
+          "[--drive X=DIR]... [--snapshot DIR]\n"
           "       ostra --commands [PLUGIN] [--plugins DIR]\n");
   return 2;
 }
@@ -53,7 +56,7 @@ void listCommands(const ostra::Plugin& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string script, pluginDir, commandsOf;
+  std::string script, pluginDir, commandsOf, snapshotDir;
   bool listing = false;
   std::vector<std::string> names;
   ostra::Host host;
@@ -81,6 +84,8 @@ int main(int argc, char** argv) {
         return 2;
       }
       host.drives.push_back({char(toupper(static_cast<unsigned char>(d[0]))), d.substr(2)});
+    } else if (a == "--snapshot") {
+      if (!value(snapshotDir)) return usage();
     } else if (a == "--commands") {
       listing = true;
       if (i + 1 < argc && argv[i + 1][0] != '-') commandsOf = argv[++i];
@@ -134,7 +139,14 @@ int main(int argc, char** argv) {
   host.StartPlugins();
   std::string error;
   bool ok = host.RunFile(script, error);
+  // Before the plug-ins stop, while their windows still show what the script left.
+  std::string snapshotError;
+  if (!snapshotDir.empty()) ostra::SnapshotWindows(snapshotDir, snapshotError);
   host.StopPlugins();
+  if (!snapshotError.empty()) {
+    fprintf(stderr, "ostra: %s\n", snapshotError.c_str());
+    if (ok) return 1;
+  }
   if (!ok) {
     fprintf(stderr, "%s\n", ostra::MacRomanToUtf8(error).c_str());
     return 1;

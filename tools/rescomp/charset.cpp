@@ -2,104 +2,35 @@
 
 #include <cstdint>
 
+#include "host/mantlet/text.h"
+
 namespace rescomp {
 namespace {
 
-// Code points of Mac Roman 0x80..0xFF (0xDB is the euro sign).
-const uint16_t kHigh[128] = {
-    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1,
-    0x00E0, 0x00E2, 0x00E4, 0x00E3, 0x00E5, 0x00E7, 0x00E9, 0x00E8,
-    0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3,
-    0x00F2, 0x00F4, 0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC,
-    0x2020, 0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6, 0x00DF,
-    0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8,
-    0x221E, 0x00B1, 0x2264, 0x2265, 0x00A5, 0x00B5, 0x2202, 0x2211,
-    0x220F, 0x03C0, 0x222B, 0x00AA, 0x00BA, 0x03A9, 0x00E6, 0x00F8,
-    0x00BF, 0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB,
-    0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5, 0x0152, 0x0153,
-    0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0x25CA,
-    0x00FF, 0x0178, 0x2044, 0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02,
-    0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1,
-    0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4,
-    0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC,
-    0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
-};
-
-int HostOfCodePoint(uint32_t c) {
-  if (c < 0x80) return int(c);
-  for (int i = 0; i < 128; ++i) {
-    if (kHigh[i] == c) return 0x80 + i;
-  }
-  return -1;
-}
-
-void AppendUtf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
+// The length a UTF-8 lead byte announces; only asked of characters the platform converted.
+size_t SequenceLength(uint8_t lead) {
+  return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
 }
 
 }  // namespace
 
 bool Utf8ToHost(const std::string& utf8, std::string* host, size_t* bad) {
-  host->clear();
-  for (size_t i = 0; i < utf8.size();) {
-    auto b = uint8_t(utf8[i]);
-    uint32_t c;
-    size_t n;
-    if (b < 0x80) {
-      c = b;
-      n = 1;
-    } else if ((b & 0xE0) == 0xC0) {
-      c = b & 0x1F;
-      n = 2;
-    } else if ((b & 0xF0) == 0xE0) {
-      c = b & 0x0F;
-      n = 3;
-    } else if ((b & 0xF8) == 0xF0) {
-      c = b & 0x07;
-      n = 4;
-    } else {
-      *bad = i;
-      return false;
-    }
-    if (i + n > utf8.size()) {
-      *bad = i;
-      return false;
-    }
-    for (size_t k = 1; k < n; ++k) {
-      auto cont = uint8_t(utf8[i + k]);
-      if ((cont & 0xC0) != 0x80) {
-        *bad = i;
-        return false;
-      }
-      c = (c << 6) | (cont & 0x3F);
-    }
-    int h = HostOfCodePoint(c);
-    if (h < 0) {
-      *bad = i;
-      return false;
-    }
-    *host += char(h);
-    i += n;
+  int32_t substituted = 0;
+  *host = Utf8ToHostString(utf8, &substituted);
+  if (substituted == 0) return true;
+  // Each character, and each malformed byte, gave one host byte; the first one that became the
+  // stand-in without being one is the offending character.
+  size_t at = 0;
+  for (char h : *host) {
+    if (uint8_t(h) == kUnmappedCharacter && utf8[at] != char(kUnmappedCharacter)) break;
+    at += SequenceLength(uint8_t(utf8[at]));
   }
-  return true;
+  *bad = at;
+  return false;
 }
 
 std::string HostToUtf8(const std::string& host) {
-  std::string out;
-  for (char ch : host) {
-    auto b = uint8_t(ch);
-    AppendUtf8(out, b < 0x80 ? b : kHigh[b - 0x80]);
-  }
-  return out;
+  return HostTextToUtf8String(host.data(), int32_t(host.size()));
 }
 
 }  // namespace rescomp

@@ -71,7 +71,7 @@ struct Host {
       return;
     }
     switch (service) {
-      case well::kHostGetVariable: {
+      case kServiceGetVariable: {
         auto* out = static_cast<VariableRecord*>(b->pointer);
         auto it = variables.find(Str(b->name));
         if (it == variables.end()) {
@@ -82,7 +82,7 @@ struct Host {
         }
         break;
       }
-      case well::kHostSetVariable: {
+      case kServiceSetVariable: {
         auto* in = static_cast<VariableRecord*>(b->pointer);
         VariableRecord& v = variables[Str(b->name)];
         if (v.type >= kTypeArray2D && v.type <= kTypeBooleanArray && v.value.array.data != in->value.array.data)
@@ -90,11 +90,11 @@ struct Host {
         v = *in;
         break;
       }
-      case well::kHostFormatValue:
+      case kServiceFormatValue:
         b->error = formatError;
         if (!formatError) formatValue(b);
         break;
-      case well::kHostEvaluateHostCode: {
+      case kServiceEvaluate: {
         BlockHandle code = BlockHandle(reinterpret_cast<uintptr_t>(b->pointer));
         std::string text(static_cast<const char*>(BlockData(code)), size_t(GetRelocatableBlockSize(code)));
         call.text = text;
@@ -109,43 +109,43 @@ struct Host {
         }
         break;
       }
-      case well::kHostGetHostProperty:
+      case kServiceGetHostProperty:
         if (uint32_t(b->longint) == FourCC("real"))
           b->integer = realSize;
         else
           b->error = kHostUnknownKey;
         break;
-      case well::kHostGetHostEnvironment:
+      case kServiceGetHostEnvironment:
         b->value1 = int32_t(environmentFlags);
         break;
-      case well::kHostGetGlobalsTable:
+      case kServiceGetGlobalsTable:
         b->pointer = globals;
         break;
-      case well::kHostGetInterfaceCode:
+      case kServiceGetInterfaceCode:
         b->value1 = interfaceCode;
         break;
-      case well::kHostCountTables:
+      case kServiceCountTables:
         b->value1 = int32_t(tables.size());
         break;
-      case well::kHostCountFields:
-      case well::kHostGetFieldProperties:
-      case well::kHostSetFieldValue:
+      case kServiceCountFields:
+      case kServiceGetFieldProperties:
+      case kServiceSetFieldValue:
         if (b->table < 1 || size_t(b->table) > tables.size()) {
           b->error = kHostNoSuchTable;
-        } else if (service == well::kHostCountFields) {
+        } else if (service == kServiceCountFields) {
           b->value1 = int32_t(tables[b->table - 1].size());
         } else if (b->field < 1 || size_t(b->field) > tables[b->table - 1].size()) {
           b->error = kHostNoSuchField;
-        } else if (service == well::kHostGetFieldProperties) {
+        } else if (service == kServiceGetFieldProperties) {
           b->value1 = tables[b->table - 1][b->field - 1];
         } else if (b->textHandle) {
           call.text.assign(static_cast<const char*>(BlockData(b->textHandle)), size_t(b->textLength));
         }
         break;
-      case well::kHostCountSelectedRecords:
+      case kServiceCountSelectedRecords:
         b->value1 = selection;
         break;
-      case well::kHostGetNativeWindow:
+      case kServiceGetNativeWindow:
         if (b->pointer == nullptr)
           b->pointer = reinterpret_cast<void*>(uintptr_t(0x1234));
         else

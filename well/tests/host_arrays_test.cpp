@@ -6,19 +6,11 @@
 
 #include "host/mantlet/memory.h"
 #include "well/tests/fake_host.h"
+#include "well/tests/pascal_string.h"
 
 namespace {
 
 using namespace well;
-
-struct P {
-  uint8_t s[256];
-  explicit P(const char* text) {
-    s[0] = uint8_t(std::strlen(text));
-    std::memcpy(s + 1, text, s[0]);
-  }
-  operator const uint8_t*() const { return s; }
-};
 
 struct HostArrays : ::testing::Test {
   fake::Host host;
@@ -158,7 +150,7 @@ TEST_F(HostArrays, VariablesByName) {
 
   BlockHandle data = NewHostArrayData(kTypeIntegerArray, 3, 0);
   EXPECT_EQ(SetHostArrayByName(P("aNew"), kTypeIntegerArray, 3, data), 0);
-  const fake::Host::Call* set = host.last(kHostSetVariable);
+  const fake::Host::Call* set = host.last(kServiceSetVariable);
   ASSERT_NE(set, nullptr);
   EXPECT_EQ(set->block.setFlag, 1);
   EXPECT_EQ(fake::Str(set->block.name), "aNew");

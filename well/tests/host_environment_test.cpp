@@ -30,7 +30,7 @@ TEST(HostEnvironment, GlobalsAndInterfaceCode) {
   EXPECT_EQ(GetHostInterfaceCode(), 2);
   host.interfaceCode = 1;
   EXPECT_EQ(GetHostInterfaceCode(), 1);
-  host.failService = kHostGetGlobalsTable;
+  host.failService = kServiceGetGlobalsTable;
   host.failError = 1;
   EXPECT_EQ(GetHostGlobalsTable(), nullptr);
 }

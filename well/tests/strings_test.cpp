@@ -6,20 +6,11 @@
 #include <string>
 
 #include "well/byte_order.h"
+#include "well/tests/pascal_string.h"
 
 namespace {
 
 using namespace well;
-
-struct P {
-  uint8_t s[256];
-  explicit P(const std::string& text) {
-    s[0] = uint8_t(text.size());
-    std::memcpy(s + 1, text.data(), text.size());
-  }
-  operator uint8_t*() { return s; }
-  std::string str() const { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
-};
 
 TEST(PascalStrings, JoiningAndAppendingCutAt255) {
   std::string a(200, 'a'), b(200, 'b');

@@ -11,20 +11,11 @@
 #include "well/host_records.h"
 #include "well/reals.h"
 #include "well/tests/fake_host.h"
+#include "well/tests/pascal_string.h"
 
 namespace {
 
 using namespace well;
-
-struct P {
-  uint8_t s[256];
-  explicit P(const std::string& text) {
-    s[0] = uint8_t(text.size());
-    std::memcpy(s + 1, text.data(), text.size());
-  }
-  operator uint8_t*() { return s; }
-  std::string str() const { return fake::Str(s); }
-};
 
 struct ValueText : ::testing::Test {
   fake::Host host;
@@ -44,14 +35,14 @@ TEST_F(ValueText, FormatThroughTheHost) {
   P out("");
   TextFromInteger(-42, P("###"), out);
   EXPECT_EQ(out.str(), "-42[###]");
-  const ServiceBlock& b = host.last(kHostFormatValue)->block;
+  const ServiceBlock& b = host.last(kServiceFormatValue)->block;
   EXPECT_EQ(b.value1, kTypeInteger);
   EXPECT_EQ(b.integer, -42);
   EXPECT_EQ(b.longint, -42);  // sign-extended
 
   TextFromLongint(70000, P(""), out);
   EXPECT_EQ(out.str(), "70000");
-  EXPECT_EQ(host.last(kHostFormatValue)->block.integer, int16_t(70000 & 0xFFFF));
+  EXPECT_EQ(host.last(kServiceFormatValue)->block.integer, int16_t(70000 & 0xFFFF));
 
   TextFromReal(2.5, P("0.00"), out);
   EXPECT_EQ(out.str(), "2.50[0.00]");
@@ -62,7 +53,7 @@ TEST_F(ValueText, FormatThroughTheHost) {
   EXPECT_EQ(out.str(), "13:05:09#2");
 
   TextFromInteger(1, P(std::string(100, '#')), out);  // the format travels cut at 81
-  EXPECT_EQ(host.last(kHostFormatValue)->block.text81[0], 81);
+  EXPECT_EQ(host.last(kServiceFormatValue)->block.text81[0], 81);
 
   host.formatError = 7;  // the host refuses the format
   out = P("stale");
@@ -85,7 +76,7 @@ TEST_F(ValueText, RealsFromText) {
     P s(c.text);
     EXPECT_DOUBLE_EQ(RealFromText(s), c.value) << c.text;
     EXPECT_EQ(s.str(), c.evaluated) << c.text;  // filtered in the caller's string
-    EXPECT_EQ(host.last(kHostEvaluateHostCode)->text, c.evaluated);
+    EXPECT_EQ(host.last(kServiceEvaluate)->text, c.evaluated);
   }
   EXPECT_EQ(LongFromPascal(P("  -12x")), -12);
 }
@@ -108,7 +99,7 @@ TEST_F(ValueText, DatesFromAndToText) {
 
 TEST_F(ValueText, HostRealSize) {
   EXPECT_TRUE(HostRealsAreDoubles());
-  EXPECT_EQ(uint32_t(host.last(kHostGetHostProperty)->block.longint), FourCC("real"));
+  EXPECT_EQ(uint32_t(host.last(kServiceGetHostProperty)->block.longint), FourCC("real"));
   host.realSize = 10;
   EXPECT_FALSE(HostRealsAreDoubles());
 }
@@ -124,7 +115,7 @@ TEST_F(ValueText, SetFieldsFromText) {
   for (const Case& c : cases) {
     TextValue t = text(c.text);
     EXPECT_EQ(SetHostFieldFromText(1, c.field, &t), 0) << c.text;
-    const ServiceBlock& b = host.last(kHostSetFieldValue)->block;
+    const ServiceBlock& b = host.last(kServiceSetFieldValue)->block;
     EXPECT_EQ(b.table, 1);
     EXPECT_EQ(b.field, c.field);
     switch (c.field) {
@@ -140,13 +131,13 @@ TEST_F(ValueText, SetFieldsFromText) {
   }
   TextValue longAlpha = text(std::string(100, 'a'));
   SetHostFieldFromText(1, 1, &longAlpha);
-  EXPECT_EQ(host.last(kHostSetFieldValue)->block.text81[0], 81);
+  EXPECT_EQ(host.last(kServiceSetFieldValue)->block.text81[0], 81);
   FreeRelocatableBlock(longAlpha.handle);
 
   TextValue memo = text("a memo");
   SetHostFieldFromText(1, 2, &memo);
-  EXPECT_EQ(host.last(kHostSetFieldValue)->block.textHandle, +memo.handle);
-  EXPECT_EQ(host.last(kHostSetFieldValue)->text, "a memo");
+  EXPECT_EQ(host.last(kServiceSetFieldValue)->block.textHandle, +memo.handle);
+  EXPECT_EQ(host.last(kServiceSetFieldValue)->text, "a memo");
   FreeRelocatableBlock(memo.handle);
 }
 
@@ -155,7 +146,7 @@ TEST_F(ValueText, NullTextStoresEmptyValues) {
   for (int16_t field = 1; field <= 8; ++field) {
     TextValue t = text("$NULL");
     EXPECT_EQ(SetHostFieldFromText(1, field, &t), 0);
-    const fake::Host::Call* call = host.last(kHostSetFieldValue);
+    const fake::Host::Call* call = host.last(kServiceSetFieldValue);
     const ServiceBlock& b = call->block;
     EXPECT_EQ(b.text81[0], 0);
     EXPECT_EQ(b.real, 0);
@@ -174,7 +165,7 @@ TEST_F(ValueText, NullTextStoresEmptyValues) {
   EXPECT_EQ(LiveBlockCount(), live);
   TextValue lower = text("$null");  // only the exact word stands for the empty value
   SetHostFieldFromText(1, 1, &lower);
-  EXPECT_EQ(fake::Str(host.last(kHostSetFieldValue)->block.text81), "$null");
+  EXPECT_EQ(fake::Str(host.last(kServiceSetFieldValue)->block.text81), "$null");
   FreeRelocatableBlock(lower.handle);
 }
 
@@ -182,9 +173,9 @@ TEST_F(ValueText, SetFieldErrorsAndPictures) {
   TextValue t = text("5");
   EXPECT_EQ(SetHostFieldFromText(2, 1, &t), kHostNoSuchTable);
   EXPECT_EQ(SetHostFieldFromText(1, 99, &t), kHostNoSuchField);
-  int before = host.count(kHostSetFieldValue);
+  int before = host.count(kServiceSetFieldValue);
   EXPECT_EQ(SetHostFieldFromText(1, 9, &t), 0);  // a picture field is left alone
-  EXPECT_EQ(host.count(kHostSetFieldValue), before);
+  EXPECT_EQ(host.count(kServiceSetFieldValue), before);
   FreeRelocatableBlock(t.handle);
 }
 
@@ -235,17 +226,17 @@ TEST(HostRecords, TableWrappersCallTheirServices) {
   EXPECT_EQ(CountHostSelection(1, &n), 0);
   EXPECT_EQ(n, 17);
   EXPECT_EQ(GoToFirstHostRecord(2, 1), 0);
-  const ServiceBlock& first = host.last(kHostFirstRecord)->block;
+  const ServiceBlock& first = host.last(kServiceFirstRecord)->block;
   EXPECT_EQ(first.table, 2);
   EXPECT_EQ(first.flag1, 1);
   EXPECT_EQ(first.flag2, 1);
   EXPECT_EQ(GoToNextHostRecord(2, 0), 0);
-  EXPECT_EQ(host.last(kHostNextRecord)->block.flag2, 0);
+  EXPECT_EQ(host.last(kServiceNextRecord)->block.flag2, 0);
   EXPECT_EQ(CreateHostRecord(1), 0);
-  EXPECT_EQ(host.last(kHostCreateRecord)->block.table, 1);
+  EXPECT_EQ(host.last(kServiceCreateRecord)->block.table, 1);
   EXPECT_EQ(SaveHostRecord(1), 0);
-  EXPECT_EQ(host.count(kHostSaveRecord), 1);
-  host.failService = kHostSaveRecord;
+  EXPECT_EQ(host.count(kServiceSaveRecord), 1);
+  host.failService = kServiceSaveRecord;
   host.failError = 4001;
   EXPECT_EQ(SaveHostRecord(9), 4001);
 

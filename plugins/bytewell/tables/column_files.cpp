@@ -192,29 +192,10 @@ int16_t ColumnsToArrays(ColumnFile* file, void** params) {
         continue;
       }
       well::CleanPascalText(value);
-      uint8_t* element = static_cast<uint8_t*>(BlockData(data));
       switch (type) {
-        case kTypeRealArray: {
-          double v = well::RealFromText(value);
-          std::memcpy(static_cast<uint8_t*>(BlockData(data)) + i * 8, &v, 8);
+        case kTypeRealArray: case kTypeIntegerArray: case kTypeLongintArray: case kTypeDateArray:
+          StoreElementFromText(type, data, i, value);
           break;
-        }
-        case kTypeIntegerArray: {
-          int16_t v = int16_t(well::LongFromPascal(value));
-          std::memcpy(element + i * 2, &v, 2);
-          break;
-        }
-        case kTypeLongintArray: {
-          int32_t v = well::LongFromPascal(value);
-          std::memcpy(element + i * 4, &v, 4);
-          break;
-        }
-        case kTypeDateArray: {
-          DateValue d{};
-          well::DateFromText(value, &d);
-          std::memcpy(static_cast<uint8_t*>(BlockData(data)) + i * 6, &d, 6);
-          break;
-        }
         case kTypeBooleanArray:
           StoreBooleanElement(data, i, value[0] > 0 && std::strchr("YyTt1", value[1]) && value[1]);
           break;
@@ -262,7 +243,7 @@ int16_t SelectionToColumns(ColumnFile* file, void** params) {
       ServiceBlock b{};
       b.table = table;
       b.field = field;
-      if (int16_t he = well::CallHostService(well::kHostGetFieldValue, &b)) return he;
+      if (int16_t he = well::CallHostService(kServiceGetFieldValue, &b)) return he;
       uint8_t value[256] = {0};
       switch (type) {
         case well::kFieldText: {

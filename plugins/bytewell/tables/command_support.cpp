@@ -46,6 +46,33 @@ void StoreBooleanElement(BlockHandle data, int32_t i, bool value) {
   else bits[i / 8] &= uint8_t(~(1 << (i % 8)));
 }
 
+void StoreElementFromText(uint8_t type, BlockHandle data, int32_t i, uint8_t* value) {
+  uint8_t* element = static_cast<uint8_t*>(BlockData(data));
+  switch (type) {
+    case kTypeRealArray: {
+      double v = well::RealFromText(value);
+      std::memcpy(element + i * 8, &v, 8);
+      break;
+    }
+    case kTypeIntegerArray: {
+      int16_t v = int16_t(well::LongFromPascal(value));
+      std::memcpy(element + i * 2, &v, 2);
+      break;
+    }
+    case kTypeLongintArray: {
+      int32_t v = well::LongFromPascal(value);
+      std::memcpy(element + i * 4, &v, 4);
+      break;
+    }
+    case kTypeDateArray: {
+      DateValue d{};
+      well::DateFromText(value, &d);
+      std::memcpy(element + i * 6, &d, 6);
+      break;
+    }
+  }
+}
+
 void FreeArrayData(uint8_t type, BlockHandle data, int32_t n) {
   if (!data) return;
   if (type == kTypeTextArray) {

@@ -28,6 +28,9 @@ std::string TextElement(const HostArray* a, int32_t i);
 // element i); text bytes get a block of their own. False when memory is short.
 bool StoreTextElement(BlockHandle data, int32_t i, const void* bytes, int32_t length);
 void StoreBooleanElement(BlockHandle data, int32_t i, bool value);
+// Element i of a real, integer, longint or date data block, from the value's text; a data
+// block of another type is left alone.
+void StoreElementFromText(uint8_t type, BlockHandle data, int32_t i, uint8_t* value);
 // Frees the element blocks of a text data block of n + 1 elements, then the block.
 void FreeArrayData(uint8_t type, BlockHandle data, int32_t n);
 

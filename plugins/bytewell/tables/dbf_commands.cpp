@@ -81,7 +81,7 @@ int16_t GetHostFieldValue(int16_t table, int16_t field, ServiceBlock* b) {
   *b = ServiceBlock{};
   b->table = table;
   b->field = field;
-  return well::CallHostService(well::kHostGetFieldValue, b);
+  return well::CallHostService(kServiceGetFieldValue, b);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -265,7 +265,6 @@ int16_t RecordsToArrays(DbfContext* ctx, void** params) {
       int32_t i = r - first + 1;
       uint8_t value[256];
       if ((e = ReadDbfField(ctx, r, nullptr, field, value)) != kNoErr) break;
-      uint8_t* element = static_cast<uint8_t*>(BlockData(data));
       switch (type) {
         case kTypeTextArray:
           if (f.type == 'M') {
@@ -275,27 +274,9 @@ int16_t RecordsToArrays(DbfContext* ctx, void** params) {
             e = kErrMemory;
           }
           break;
-        case kTypeRealArray: {
-          double v = well::RealFromText(value);
-          std::memcpy(static_cast<uint8_t*>(BlockData(data)) + i * 8, &v, 8);
+        case kTypeRealArray: case kTypeIntegerArray: case kTypeLongintArray: case kTypeDateArray:
+          StoreElementFromText(type, data, i, value);
           break;
-        }
-        case kTypeIntegerArray: {
-          int16_t v = int16_t(well::LongFromPascal(value));
-          std::memcpy(element + i * 2, &v, 2);
-          break;
-        }
-        case kTypeLongintArray: {
-          int32_t v = well::LongFromPascal(value);
-          std::memcpy(element + i * 4, &v, 4);
-          break;
-        }
-        case kTypeDateArray: {
-          DateValue d{};
-          well::DateFromText(value, &d);
-          std::memcpy(static_cast<uint8_t*>(BlockData(data)) + i * 6, &d, 6);
-          break;
-        }
         case kTypeBooleanArray:
           StoreBooleanElement(data, i, DbfValueIsTrue(value));
           break;

@@ -6,31 +6,13 @@
 
 #include "host/mantlet/filedialogs.h"
 #include "plugins/bytewell/file_dialogs.h"
-#include "plugins/bytewell/tests/scratch_drive.h"
-#include "runtime/testkit/testkit.h"
+#include "plugins/bytewell/tests/host_code_fixture.h"
 #include "well/file_specs.h"
 
 namespace {
 
-class ByteFiles : public ::testing::Test {
+class ByteFiles : public BytewellHostCode {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(drive.mapped());
-    ASSERT_EQ(host.Problems(), "");
-  }
-  // A test that failed half-way may leave files open; the next one starts with none.
-  void TearDown() override {
-    OpenFileInfoBlock b{};
-    b.index = 1;
-    while (GetOpenFileInfoByBlockSync(&b) == kNoErr) CloseFileByRef(b.refNum);
-  }
-  // Runs host code and answers what it printed.
-  std::string Printed(const std::string& code) {
-    host.ClearOutput();
-    std::string error = host.Run(code);
-    EXPECT_EQ(error, "") << code;
-    return host.Output();
-  }
   // Opens T:\name for reading and writing into the host variable ref.
   void OpenRef(const std::string& name) {
     host.SetInteger("ref", 0);
@@ -38,8 +20,6 @@ class ByteFiles : public ::testing::Test {
     ASSERT_EQ(host.Run("ref := Bytewell.Open(path; \"\")"), "");
     ASSERT_GT(host.GetInteger("ref"), 0);
   }
-  ScratchDrive drive;
-  testkit::TestHost host{"Bytewell"};
 };
 
 TEST_F(ByteFiles, CreateWriteSearchReadCloseAndReopen) {

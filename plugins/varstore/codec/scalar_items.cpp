@@ -40,53 +40,35 @@ int16_t CheckRemaining(ValueCodec& c, int64_t bytes) {
   return bytes > c.transport->RemainingStreamBytes() ? kStatusEndOfData : 0;
 }
 
-int16_t ReadStreamShort(ValueCodec& c, uint16_t* value) {
+namespace {
+
+// A field of n bytes, from the stream or its buffered part, in own byte order.
+int16_t ReadOrderedField(ValueCodec& c, bool buffered, int32_t n, uint8_t* b) {
+  int16_t e = buffered ? c.transport->ReadBufferedBytes(n, b) : c.transport->ReadStreamBytes(n, b);
+  if (!e && c.SwapApplies()) ReverseBytes(b, n);
+  return e;
+}
+
+int16_t ReadShortField(ValueCodec& c, bool buffered, uint16_t* value) {
   uint8_t b[2];
-  int16_t e = c.transport->ReadStreamBytes(2, b);
-  if (e) {
-    *value = 0;
-    return e;
-  }
-  if (c.SwapApplies()) ReverseBytes(b, 2);
-  *value = LoadU16(b);
-  return 0;
+  int16_t e = ReadOrderedField(c, buffered, 2, b);
+  *value = e ? 0 : LoadU16(b);
+  return e;
 }
 
-int16_t ReadStreamLong(ValueCodec& c, uint32_t* value) {
+int16_t ReadLongField(ValueCodec& c, bool buffered, uint32_t* value) {
   uint8_t b[4];
-  int16_t e = c.transport->ReadStreamBytes(4, b);
-  if (e) {
-    *value = 0;
-    return e;
-  }
-  if (c.SwapApplies()) ReverseBytes(b, 4);
-  *value = LoadU32(b);
-  return 0;
+  int16_t e = ReadOrderedField(c, buffered, 4, b);
+  *value = e ? 0 : LoadU32(b);
+  return e;
 }
 
-int16_t ReadBufferedShort(ValueCodec& c, uint16_t* value) {
-  uint8_t b[2];
-  int16_t e = c.transport->ReadBufferedBytes(2, b);
-  if (e) {
-    *value = 0;
-    return e;
-  }
-  if (c.SwapApplies()) ReverseBytes(b, 2);
-  *value = LoadU16(b);
-  return 0;
-}
+}  // namespace
 
-int16_t ReadBufferedLong(ValueCodec& c, uint32_t* value) {
-  uint8_t b[4];
-  int16_t e = c.transport->ReadBufferedBytes(4, b);
-  if (e) {
-    *value = 0;
-    return e;
-  }
-  if (c.SwapApplies()) ReverseBytes(b, 4);
-  *value = LoadU32(b);
-  return 0;
-}
+int16_t ReadStreamShort(ValueCodec& c, uint16_t* value) { return ReadShortField(c, false, value); }
+int16_t ReadStreamLong(ValueCodec& c, uint32_t* value) { return ReadLongField(c, false, value); }
+int16_t ReadBufferedShort(ValueCodec& c, uint16_t* value) { return ReadShortField(c, true, value); }
+int16_t ReadBufferedLong(ValueCodec& c, uint32_t* value) { return ReadLongField(c, true, value); }
 
 int16_t WriteShortField(ValueCodec& c, uint16_t v) {
   uint8_t b[2];

@@ -14,6 +14,7 @@
 
 namespace {
 
+constexpr int32_t kFirstValueCommand = 5;  // WriteInteger
 const int32_t kReadCommands[] = {6, 8, 10, 12, 14, 16, 18, 20, 22};
 
 intptr_t StartedVarstow() {
@@ -47,23 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Three reads, each chosen by two bits of byte 0 and byte 1 together.
   for (int k = 0; k < 3; ++k) {
     int32_t selector = kReadCommands[(data[0] >> (2 * k) ^ data[1] >> k) % 9];
-    HostArray array = varstore::fuzzing::DestinationArray(
-        varstore::fuzzing::ArrayTypeFromByte(data[1]), data[1], uint8_t(data[1] >> 4));
-    double real = 0;
-    DateValue date{};
-    uint8_t string[256] = {0};
-    TextValue text{0, 0};
-    void* params[4] = {&doc, &array, nullptr, nullptr};
-    ResultCell result{};
-    if (selector == 10) result.address = &real;
-    if (selector == 12) result.address = &date;
-    if (selector == 14) result.address = string;
-    if (selector == 16) result.address = &text;
-    varstow::Dispatch(selector, params, &cell, &result);
-    varstore::fuzzing::CheckArray(array);
-    if (selector == 18 || selector == 22) FreeRelocatableBlock(BlockHandle(result.value));
-    FreeRelocatableBlock(text.handle);
-    varstore::testing::FreeArray(array);
+    varstore::fuzzing::ReadDestinations to(selector - kFirstValueCommand, data[1]);
+    void* params[4] = {&doc, &to.array, nullptr, nullptr};
+    varstow::Dispatch(selector, params, &cell, &to.result);
   }
   void* closeParams[4] = {&doc, nullptr, nullptr, nullptr};
   ResultCell closed{};

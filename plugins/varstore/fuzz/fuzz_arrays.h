@@ -5,7 +5,9 @@
 #include <cstdint>
 
 #include "codec/array_layout.h"
+#include "codec/item_commands.h"
 #include "codec/value_stream.h"
+#include "host/mantlet/memory.h"
 #include "testing/host_arrays.h"
 
 namespace varstore::fuzzing {
@@ -34,5 +36,37 @@ inline void CheckArray(const HostArray& a) {
   if (ArrayItemSize(a) < 0) __builtin_trap();
   if (a.current < 0 || a.current > a.count) __builtin_trap();
 }
+
+// The storage a store's read command gives its result to, one of each kind: the destination
+// array (the command's second parameter) chosen by a byte, and the result cell. Whatever the
+// command left is checked and freed with it.
+struct ReadDestinations {
+  HostArray array;
+  double real = 0;
+  DateValue date{};
+  uint8_t string[256] = {0};
+  TextValue text{0, 0};
+  ResultCell result{};
+  int32_t command;
+
+  // `itemCommand` is the store's selector less its number for the first value command.
+  ReadDestinations(int32_t itemCommand, uint8_t arrayByte)
+      : array(DestinationArray(ArrayTypeFromByte(arrayByte), arrayByte, uint8_t(arrayByte >> 4))),
+        command(itemCommand) {
+    if (command == kItemReadReal) result.address = &real;
+    if (command == kItemReadDate) result.address = &date;
+    if (command == kItemReadString) result.address = string;
+    if (command == kItemReadText) result.address = &text;
+  }
+  ~ReadDestinations() {
+    CheckArray(array);
+    if (command == kItemReadPicture || command == kItemReadBlock)
+      FreeRelocatableBlock(BlockHandle(result.value));
+    FreeRelocatableBlock(text.handle);
+    testing::FreeArray(array);
+  }
+  ReadDestinations(const ReadDestinations&) = delete;
+  ReadDestinations& operator=(const ReadDestinations&) = delete;
+};
 
 }  // namespace varstore::fuzzing

@@ -10,6 +10,7 @@
 
 namespace {
 
+constexpr int32_t kFirstValueCommand = 11;  // WriteInteger
 const int32_t kReadCommands[] = {4, 8, 9, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 3, 29, 7};
 
 intptr_t StartedSheafer() {
@@ -31,27 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 2) std::memcpy(BlockData(b), data + 2, size - 2);
   int32_t bundle = int32_t(b);
   int32_t position = data[1];
-  HostArray array = varstore::fuzzing::DestinationArray(
-      varstore::fuzzing::ArrayTypeFromByte(data[1]), data[1], uint8_t(data[1] >> 4));
-  double real = 0;
-  DateValue date{};
-  uint8_t string[256] = {0};
-  TextValue text{0, 0};
-  void* params[4] = {&bundle, selector == 26 ? static_cast<void*>(&array) : &position, nullptr,
-                     nullptr};
-  ResultCell result{};
-  switch (selector) {
-    case 16: result.address = &real; break;
-    case 18: result.address = &date; break;
-    case 20: result.address = string; break;
-    case 22: result.address = &text; break;
-    default: break;
+  {
+    varstore::fuzzing::ReadDestinations to(selector - kFirstValueCommand, data[1]);
+    void* params[4] = {&bundle, selector == 26 ? static_cast<void*>(&to.array) : &position,
+                       nullptr, nullptr};
+    sheafer::Dispatch(selector, params, &cell, &to.result);
   }
-  sheafer::Dispatch(selector, params, &cell, &result);
-  varstore::fuzzing::CheckArray(array);
-  if (selector == 24 || selector == 28) FreeRelocatableBlock(BlockHandle(result.value));
-  FreeRelocatableBlock(text.handle);
-  varstore::testing::FreeArray(array);
   if (IsValidBlock(b)) FreeRelocatableBlock(b);
   return 0;
 }

@@ -2,8 +2,8 @@
 #include "sheafer/sheafer.h"
 
 #include <cstring>
-#include <optional>
 
+#include "codec/item_commands.h"
 #include "codec/process_status.h"
 #include "codec/value_stream.h"
 #include "host/mantlet/memory.h"
@@ -82,15 +82,12 @@ T* Param(void** params, int i) {
 // Commands that work on a validated bundle; the status is the command's.
 int16_t RunBundleCommand(int32_t selector, BlockHandle bundle, void** params, ResultCell* result) {
   // Only the value commands move items; the others work on the header themselves.
-  std::optional<BundleTransport> transport;
   if (selector >= kWriteInteger && selector <= kReadBlock) {
-    transport.emplace(bundle);
-    gCodec.transport = &*transport;
+    BundleTransport transport(bundle);
+    gCodec.transport = &transport;
+    return varstore::RunItemCommand(gCodec, selector - kWriteInteger, Param<void>(params, 1),
+                                    result);
   }
-  void* p2 = Param<void>(params, 1);
-  // Write commands need their value; read commands their result storage.
-  bool isWrite = selector >= kWriteInteger && selector <= kReadBlock && (selector % 2) == 1;
-  if (isWrite && !p2) return kErrParam;
   switch (selector) {
     case kClearBundle: {
       LayerError e = ResizeRelocatableBlock(bundle, kNewBundleSize);
@@ -121,63 +118,6 @@ int16_t RunBundleCommand(int32_t selector, BlockHandle bundle, void** params, Re
     case kGetDataLength:
       result->value = LoadBundleHeader(bundle).dataLength;
       return 0;
-    case kWriteInteger:
-      return WriteIntegerItem(gCodec, *static_cast<int16_t*>(p2));
-    case kReadInteger: {
-      int16_t v = int16_t(result->value);
-      int16_t e = ReadIntegerItem(gCodec, &v);
-      result->value = v;
-      return e;
-    }
-    case kWriteLongint:
-      return WriteLongintItem(gCodec, *static_cast<int32_t*>(p2));
-    case kReadLongint: {
-      int32_t v = result->value;
-      int16_t e = ReadLongintItem(gCodec, &v);
-      result->value = v;
-      return e;
-    }
-    case kWriteReal:
-      return WriteRealItem(gCodec, *static_cast<double*>(p2));
-    case kReadReal:
-      if (!result->address) return kErrParam;
-      return ReadRealItem(gCodec, static_cast<double*>(result->address));
-    case kWriteDate:
-      return WriteDateItem(gCodec, *static_cast<DateValue*>(p2));
-    case kReadDate:
-      if (!result->address) return kErrParam;
-      return ReadDateItem(gCodec, static_cast<DateValue*>(result->address));
-    case kWriteString:
-      return WriteStringItem(gCodec, static_cast<uint8_t*>(p2));
-    case kReadString:
-      if (!result->address) return kErrParam;
-      return ReadStringItem(gCodec, static_cast<uint8_t*>(result->address));
-    case kWriteText:
-      return WriteTextItem(gCodec, *static_cast<TextValue*>(p2));
-    case kReadText:
-      if (!result->address) return kErrParam;
-      return ReadTextItem(gCodec, static_cast<TextValue*>(result->address));
-    case kWritePicture:
-      return WritePictureItem(gCodec, *static_cast<BlockHandle*>(p2));
-    case kReadPicture: {
-      BlockHandle h = result->handle;
-      int16_t e = ReadPictureItem(gCodec, &h);
-      result->handle = h;
-      return e;
-    }
-    case kWriteArray:
-      return WriteArrayItem(gCodec, *ArrayOfVariable(static_cast<VariableRecord*>(p2)));
-    case kReadArray:
-      if (!p2) return kErrParam;
-      return ReadArrayItem(gCodec, ArrayOfVariable(static_cast<VariableRecord*>(p2)));
-    case kWriteBlock:
-      return WriteHandleItem(gCodec, BlockHandle(*static_cast<int32_t*>(p2)));
-    case kReadBlock: {
-      BlockHandle h = result->handle;
-      int16_t e = ReadHandleItem(gCodec, &h);
-      result->value = int32_t(h);
-      return e;
-    }
     case kDisposeBundle:
       FreeRelocatableBlock(bundle);
       return LastMemoryError();
@@ -252,7 +192,7 @@ void Dispatch(int32_t selector, void** params, intptr_t* data, ResultCell* resul
     default: {
       status = StatusOf(ValidateBundle(bundle));
       if (status || selector > kLastSelector) break;
-      bool isWrite = selector >= kWriteInteger && selector <= kWriteBlock && (selector % 2) == 1;
+      bool isWrite = varstore::IsWriteItemCommand(selector - kWriteInteger);
       BundleHeader before = LoadBundleHeader(bundle);
       status = RunBundleCommand(selector, bundle, params, result);
       gCodec.transport = nullptr;

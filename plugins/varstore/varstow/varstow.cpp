@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "codec/byte_order.h"
+#include "codec/item_commands.h"
 #include "codec/process_status.h"
 #include "codec/value_stream.h"
 #include "host/mantlet/memory.h"
@@ -94,70 +95,7 @@ int16_t RunValueCommand(int32_t selector, int16_t ref, BlockHandle buffer, void*
                         ResultCell* result) {
   DocumentTransport transport(ref, buffer);
   gCodec.transport = &transport;
-  void* p2 = Param<void>(params, 1);
-  bool isWrite = (selector % 2) == 1 && selector <= kWriteBlock;
-  if (isWrite && !p2) return kErrParam;
-  switch (selector) {
-    case kWriteInteger:
-      return WriteIntegerItem(gCodec, *static_cast<int16_t*>(p2));
-    case kReadInteger: {
-      int16_t v = int16_t(result->value);
-      int16_t e = ReadIntegerItem(gCodec, &v);
-      result->value = v;
-      return e;
-    }
-    case kWriteLongint:
-      return WriteLongintItem(gCodec, *static_cast<int32_t*>(p2));
-    case kReadLongint: {
-      int32_t v = result->value;
-      int16_t e = ReadLongintItem(gCodec, &v);
-      result->value = v;
-      return e;
-    }
-    case kWriteReal:
-      return WriteRealItem(gCodec, *static_cast<double*>(p2));
-    case kReadReal:
-      if (!result->address) return kErrParam;
-      return ReadRealItem(gCodec, static_cast<double*>(result->address));
-    case kWriteDate:
-      return WriteDateItem(gCodec, *static_cast<DateValue*>(p2));
-    case kReadDate:
-      if (!result->address) return kErrParam;
-      return ReadDateItem(gCodec, static_cast<DateValue*>(result->address));
-    case kWriteString:
-      return WriteStringItem(gCodec, static_cast<uint8_t*>(p2));
-    case kReadString:
-      if (!result->address) return kErrParam;
-      return ReadStringItem(gCodec, static_cast<uint8_t*>(result->address));
-    case kWriteText:
-      return WriteTextItem(gCodec, *static_cast<TextValue*>(p2));
-    case kReadText:
-      if (!result->address) return kErrParam;
-      return ReadTextItem(gCodec, static_cast<TextValue*>(result->address));
-    case kWritePicture:
-      return WritePictureItem(gCodec, *static_cast<BlockHandle*>(p2));
-    case kReadPicture: {
-      BlockHandle h = result->handle;
-      int16_t e = ReadPictureItem(gCodec, &h);
-      result->handle = h;
-      return e;
-    }
-    case kWriteArray:
-      return WriteArrayItem(gCodec, *ArrayOfVariable(static_cast<VariableRecord*>(p2)));
-    case kReadArray:
-      if (!p2) return kErrParam;
-      return ReadArrayItem(gCodec, ArrayOfVariable(static_cast<VariableRecord*>(p2)));
-    case kWriteBlock:
-      return WriteHandleItem(gCodec, BlockHandle(*static_cast<int32_t*>(p2)));
-    case kReadBlock: {
-      BlockHandle h = result->handle;
-      int16_t e = ReadHandleItem(gCodec, &h);
-      result->value = int32_t(h);
-      return e;
-    }
-    default:
-      return 0;
-  }
+  return varstore::RunItemCommand(gCodec, selector - kWriteInteger, Param<void>(params, 1), result);
 }
 
 int16_t RunCommand(int32_t selector, BlockHandle state, void** params, ResultCell* result) {

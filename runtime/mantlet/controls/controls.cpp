@@ -115,7 +115,6 @@ int16_t partAt(const Control& c, ShortPoint p) {
 }
 
 const Pattern kGray{{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}};
-const Pattern kBlackPat{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
 
 void drawTitle(const Control& c, int16_t left, int16_t right, bool centred) {
   SetTextFont(SystemFontNumber());

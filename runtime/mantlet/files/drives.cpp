@@ -25,37 +25,6 @@ Drive* drives() {
   return table;
 }
 
-// Windows-1252 0x80..0x9F; 0 where the set has no character.
-constexpr uint16_t kLow[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-uint32_t CodePointOf(uint8_t b) {
-  if (b < 0x80 || b >= 0xA0) return b;
-  return kLow[b - 0x80];
-}
-
-uint8_t WindowsByteOf(uint32_t cp) {
-  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return uint8_t(cp);
-  for (int i = 0; i < 32; ++i)
-    if (kLow[i] == cp && cp != 0) return uint8_t(0x80 + i);
-  return '?';
-}
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += char(cp);
-  } else if (cp < 0x800) {
-    out += char(0xC0 | (cp >> 6));
-    out += char(0x80 | (cp & 0x3F));
-  } else {
-    out += char(0xE0 | (cp >> 12));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  }
-}
-
 uint8_t UpperWindows(uint8_t c) {
   if (c >= 'a' && c <= 'z') return uint8_t(c - 32);
   if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return uint8_t(c - 32);
@@ -111,55 +80,9 @@ int SystemDrive() {
   return -1;
 }
 
-std::string Utf8FromWindows(const std::string& windows) {
-  std::string out;
-  for (unsigned char c : windows) {
-    uint32_t cp = CodePointOf(c);
-    AppendUtf8(out, cp ? cp : uint32_t('?'));
-  }
-  return out;
-}
+std::string Utf8FromWindows(const std::string& windows) { return WindowsTextToUtf8String(windows); }
 
-std::string WindowsFromUtf8(const std::string& utf8) {
-  std::string out;
-  size_t i = 0;
-  while (i < utf8.size()) {
-    uint8_t c = uint8_t(utf8[i]);
-    uint32_t cp;
-    int n;
-    if (c < 0x80) {
-      cp = c;
-      n = 1;
-    } else if ((c & 0xE0) == 0xC0) {
-      cp = c & 0x1F;
-      n = 2;
-    } else if ((c & 0xF0) == 0xE0) {
-      cp = c & 0x0F;
-      n = 3;
-    } else if ((c & 0xF8) == 0xF0) {
-      cp = c & 0x07;
-      n = 4;
-    } else {
-      out += '?';
-      ++i;
-      continue;
-    }
-    bool ok = i + size_t(n) <= utf8.size();
-    for (int k = 1; ok && k < n; ++k) {
-      uint8_t d = uint8_t(utf8[i + size_t(k)]);
-      if ((d & 0xC0) != 0x80) ok = false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    if (!ok) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    out += char(WindowsByteOf(cp));
-    i += size_t(n);
-  }
-  return out;
-}
+std::string WindowsFromUtf8(const std::string& utf8) { return Utf8ToWindowsString(utf8); }
 
 std::string WindowsFromHostName(const uint8_t* pascal) {
   if (!pascal) return {};
@@ -273,6 +196,12 @@ LayerError LinuxOfFullPath(const std::string& full, std::string& linuxPath, int*
   linuxPath = cur;
   if (drive) *drive = d;
   return kNoErr;
+}
+
+LayerError ResolveWindowsPath(const std::string& path, std::string& full, std::string& linuxPath,
+                              int* drive) {
+  if (LayerError e = MakeFullPath(path, full)) return e;
+  return LinuxOfFullPath(full, linuxPath, drive);
 }
 
 bool WindowsOfLinuxPathOnDrive(int drive, const std::string& linuxPath, std::string& windows) {
@@ -425,11 +354,8 @@ MANTLET_API int32_t LinuxPathOfWindowsPath(const char* path, char* out, int32_t 
                                            bool* readOnly) {
   if (!path) return kErrBadName;
   std::string full, linuxPath;
-  LayerError e = MakeFullPath(path, full);
-  if (e) return e;
   int drive;
-  e = LinuxOfFullPath(full, linuxPath, &drive);
-  if (e) return e;
+  if (LayerError e = ResolveWindowsPath(path, full, linuxPath, &drive)) return e;
   if (readOnly) *readOnly = DriveAt(drive).readOnly;
   if (!out || capacity <= int32_t(linuxPath.size())) return kErrBadName;
   std::memcpy(out, linuxPath.c_str(), linuxPath.size() + 1);
@@ -456,11 +382,8 @@ MANTLET_API int32_t CurrentWindowsFolder(char* out, int32_t capacity) {
 MANTLET_API LayerError SetCurrentWindowsFolder(const char* path) {
   if (!path) return kErrBadName;
   std::string full, linuxPath;
-  LayerError e = MakeFullPath(path, full);
-  if (e) return e;
   int drive;
-  e = LinuxOfFullPath(full, linuxPath, &drive);
-  if (e) return e;
+  if (LayerError e = ResolveWindowsPath(path, full, linuxPath, &drive)) return e;
   int32_t id = FolderIdOfLinuxDir(drive, linuxPath);
   if (!id) return Exists(linuxPath) ? kErrFolderNotFound : LayerError(kErrNotFound);
   SetDefault(drive, id);

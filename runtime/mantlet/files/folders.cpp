@@ -192,11 +192,8 @@ LayerError ResolveItem(VolumeRef volume, int32_t folderId, const uint8_t* name, 
   // A full Windows path in the name stands for itself.
   if (win.size() >= 3 && win[1] == ':' && (win[2] == '\\' || win[2] == '/')) {
     std::string full, linuxPath;
-    LayerError e = MakeFullPath(win, full);
-    if (e) return e;
     int drive;
-    e = LinuxOfFullPath(full, linuxPath, &drive);
-    if (e) return e;
+    if (LayerError e = ResolveWindowsPath(win, full, linuxPath, &drive)) return e;
     item.drive = drive;
     if (full.size() == 3) {
       item.isRoot = true;
@@ -284,6 +281,33 @@ LayerError ResolveItem(VolumeRef volume, int32_t folderId, const uint8_t* name, 
   return kNoErr;
 }
 
+// The drive and folder a volume and folder number name (0: the volume's own folder), when the
+// folder exists.
+LayerError ResolveFolder(VolumeRef volume, int32_t folderId, int* drive, int32_t* id) {
+  int32_t base;
+  if (LayerError e = ResolveVolume(volume, drive, &base)) return e;
+  *id = folderId ? folderId : base;
+  std::string dir;
+  if (!LinuxDirOfFolderId(*drive, *id, dir)) return kErrFolderNotFound;
+  return kNoErr;
+}
+
+// The working folder reference of a drive's folder, a new one when none stands for it yet.
+LayerError WorkingFolderOf(int drive, int32_t id, VolumeRef* out) {
+  auto& list = workingFolders();
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i].drive == drive && list[i].folderId == id) {
+      *out = VolumeRef(-100 - int32_t(i));
+      return kNoErr;
+    }
+  }
+  // The references count down from -100 and must stay 16-bit.
+  if (list.size() >= 32000) return kErrTooManyFiles;
+  list.push_back(WorkingFolder{drive, id});
+  *out = VolumeRef(-100 - int32_t(list.size() - 1));
+  return kNoErr;
+}
+
 }  // namespace mantlet::files
 
 using namespace mantlet::files;
@@ -292,23 +316,9 @@ extern "C" {
 
 MANTLET_API LayerError OpenWorkingFolder(VolumeRef volume, int32_t folderId, VolumeRef* out) {
   int drive;
-  int32_t base;
-  LayerError e = ResolveVolume(volume, &drive, &base);
-  if (e) return e;
-  int32_t id = folderId ? folderId : base;
-  std::string dir;
-  if (!LinuxDirOfFolderId(drive, id, dir)) return kErrFolderNotFound;
-  auto& list = workingFolders();
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (list[i].drive == drive && list[i].folderId == id) {
-      *out = VolumeRef(-100 - int32_t(i));
-      return kNoErr;
-    }
-  }
-  if (list.size() >= 32000) return kErrTooManyFiles;
-  list.push_back(WorkingFolder{drive, id});
-  *out = VolumeRef(-100 - int32_t(list.size() - 1));
-  return kNoErr;
+  int32_t id;
+  if (LayerError e = ResolveFolder(volume, folderId, &drive, &id)) return e;
+  return WorkingFolderOf(drive, id, out);
 }
 
 MANTLET_API LayerError GetWorkingFolderInfoByBlock(WorkingFolderBlock* block) {
@@ -343,12 +353,8 @@ MANTLET_API LayerError GetDefaultVolumeAndFolder(VolumeRef* volume, int32_t* fol
 
 MANTLET_API LayerError SetDefaultVolumeAndFolder(VolumeRef volume, int32_t folderId) {
   int drive;
-  int32_t base;
-  LayerError e = ResolveVolume(volume, &drive, &base);
-  if (e) return e;
-  int32_t id = folderId ? folderId : base;
-  std::string dir;
-  if (!LinuxDirOfFolderId(drive, id, dir)) return kErrFolderNotFound;
+  int32_t id;
+  if (LayerError e = ResolveFolder(volume, folderId, &drive, &id)) return e;
   SetDefault(drive, id);
   return kNoErr;
 }
@@ -399,19 +405,11 @@ MANTLET_API LayerError NativePathOfVolumeItem(VolumeRef volume, const uint8_t* n
 MANTLET_API LayerError FileReplyFromNativePath(const char* path, VolumeRef* folder, uint8_t* name) {
   if (!path || !folder || !name) return kErrParam;
   std::string full, linuxPath;
-  LayerError e = MakeFullPath(path, full);
-  if (e) return e;
   int drive;
-  e = LinuxOfFullPath(full, linuxPath, &drive);
-  if (e) return e;
+  if (LayerError e = ResolveWindowsPath(path, full, linuxPath, &drive)) return e;
   if (full.size() == 3) {
     // A root: the root's parent folder and the root's name.
-    WorkingFolder wf{drive, kRootParentId};
-    auto& list = workingFolders();
-    size_t i = 0;
-    while (i < list.size() && !(list[i].drive == wf.drive && list[i].folderId == wf.folderId)) ++i;
-    if (i == list.size()) list.push_back(wf);
-    *folder = VolumeRef(-100 - int32_t(i));
+    if (LayerError e = WorkingFolderOf(drive, kRootParentId, folder)) return e;
     HostNameFromWindows(full, name);
     return kNoErr;
   }
@@ -423,8 +421,7 @@ MANTLET_API LayerError FileReplyFromNativePath(const char* path, VolumeRef* fold
   if (!id) return kErrFolderNotFound;
   std::string leaf = full.substr(cut + 1);
   if (leaf.size() > 63) return kErrBadName;
-  e = OpenWorkingFolder(VolumeOfDrive(drive), id, folder);
-  if (e) return e;
+  if (LayerError e = OpenWorkingFolder(VolumeOfDrive(drive), id, folder)) return e;
   // The name as it is on disk when it was found ignoring case.
   struct stat st;
   if (stat(linuxPath.c_str(), &st) == 0) leaf = WindowsFromUtf8(linuxPath.substr(linuxPath.rfind('/') + 1));

@@ -39,6 +39,9 @@ LayerError MakeFullPath(const std::string& path, std::string& out);
 // The Linux path of a full Windows path, each component found ignoring case when it is not
 // there exactly; *drive the drive index.
 LayerError LinuxOfFullPath(const std::string& full, std::string& linuxPath, int* drive);
+// Both of the above for any Windows path: its full form, its Linux path and its drive.
+LayerError ResolveWindowsPath(const std::string& path, std::string& full, std::string& linuxPath,
+                              int* drive);
 // The Linux path of name inside the Linux folder dir, found ignoring case when need be.
 std::string ChildLinuxPath(const std::string& dir, const std::string& windowsName);
 // The drive and the Windows path of a Linux path; false when no drive holds it.

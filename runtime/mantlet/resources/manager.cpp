@@ -210,6 +210,14 @@ Resource* Need(BlockHandle h) {
   return r;
 }
 
+// A changed resource's data as its handle holds it now, for the next load and the next write.
+void KeepChangedCopy(Resource& r) {
+  if (!r.changed || !r.loaded) return;
+  int32_t size = GetRelocatableBlockSize(r.handle);
+  const auto* p = static_cast<const uint8_t*>(BlockData(r.handle));
+  r.pending.emplace(p, p + size);
+}
+
 }  // namespace
 
 Resource* ResourceOfHandle(BlockHandle h) {
@@ -480,11 +488,7 @@ void MarkResourceChanged(BlockHandle resource) {
 void WriteResourceData(BlockHandle resource) {
   Resource* r = Need(resource);
   if (!r) return;
-  if (r->changed && r->loaded) {
-    int32_t size = GetRelocatableBlockSize(r->handle);
-    const auto* p = static_cast<const uint8_t*>(BlockData(r->handle));
-    r->pending.emplace(p, p + size);
-  }
+  KeepChangedCopy(*r);
   SetError(kNoErr);
 }
 
@@ -492,11 +496,7 @@ void ReleaseResourceMemory(BlockHandle resource) {
   Resource* r = Need(resource);
   if (!r) return;
   // A changed copy is kept for the next load and the next write, never dropped.
-  if (r->changed && r->loaded) {
-    int32_t size = GetRelocatableBlockSize(r->handle);
-    const auto* p = static_cast<const uint8_t*>(BlockData(r->handle));
-    r->pending.emplace(p, p + size);
-  }
+  KeepChangedCopy(*r);
   TheManager().lent.erase(r->handle);
   FreeRelocatableBlock(r->handle);
   r->handle = 0;

@@ -126,3 +126,20 @@ TEST_F(MemoryTest, BitsAndMoves) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MemoryEmptyBlocks, HaveStorageAndDuplicate) {
+  BlockHandle h = AllocRelocatableBlock(0);
+  ASSERT_NE(h, 0u);
+  EXPECT_NE(BlockData(h), nullptr);
+  BlockHandle copy = h;
+  ASSERT_EQ(DuplicateBlock(&copy), kNoErr);
+  EXPECT_NE(copy, h);
+  EXPECT_EQ(GetRelocatableBlockSize(copy), 0);
+  EXPECT_NE(BlockData(copy), nullptr);
+  FreeRelocatableBlock(h);
+  FreeRelocatableBlock(copy);
+}
+
+}  // namespace

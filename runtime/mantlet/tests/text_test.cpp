@@ -115,6 +115,40 @@ TEST(Charset, Utf8OutputIsCutBetweenCharacters) {
   EXPECT_EQ(few[1], 'b');
 }
 
+TEST(Charset, WindowsTextAndUtf8) {
+  // Every byte the set defines round-trips; the five it leaves undefined read as the stand-in.
+  int undefined = 0;
+  for (int b = 0; b < 256; ++b) {
+    char c = char(b);
+    std::string utf8 = WindowsTextToUtf8String(std::string_view(&c, 1));
+    if (utf8 == "?" && c != '?') {
+      ++undefined;
+      continue;
+    }
+    int32_t missing = -1;
+    EXPECT_EQ(Utf8ToWindowsString(utf8, &missing), std::string(1, c)) << b;
+    EXPECT_EQ(missing, 0) << b;
+  }
+  EXPECT_EQ(undefined, 5);
+  EXPECT_EQ(WindowsTextToUtf8String("\x80 \x8A\xE9\xFF"), "\xE2\x82\xAC \xC5\xA0\xC3\xA9\xC3\xBF");
+  struct Case {
+    const char* utf8;
+    const char* windows;
+    int32_t substituted;
+  } cases[] = {
+      {"\xE4\xB8\xAD", "?", 1},       // a character the set lacks
+      {"\xC2\x81", "?", 1},            // a C1 control: 0x81 is no Windows-1252 character
+      {"a\xFF" "b", "a?b", 1},         // a byte that starts nothing
+      {"\xC0\xAF", "??", 2},           // overlong slash: no separator slips through
+      {"\xC0\x80", "??", 2},           // overlong NUL
+  };
+  for (const Case& c : cases) {
+    int32_t missing = 0;
+    EXPECT_EQ(Utf8ToWindowsString(c.utf8, &missing), c.windows) << c.utf8;
+    EXPECT_EQ(missing, c.substituted) << c.utf8;
+  }
+}
+
 TEST(Strings, EqualityByFlags) {
   struct Case {
     const char *a, *b;

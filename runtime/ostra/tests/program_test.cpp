@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "runtime/testkit/testkit.h"
 
@@ -123,6 +125,35 @@ TEST(Program, DrivesAndDialogsFromAScript) {
   std::remove(path.c_str());
   std::remove((std::string(real) + "/Data.txt").c_str());
   rmdir(dir.c_str());
+}
+
+// The screen and each window the script leaves open become PNG files of the right sizes.
+TEST(Program, SnapshotSavesTheScreenAndEachWindow) {
+  std::string dir = testing::TempDir() + "/program_test_snapshot";
+  std::system(("rm -rf " + dir).c_str());
+  std::string s = script("snapshot.ost",
+                         "var f: longint\n"
+                         "f := OpenForm(\"One\"; 40; 60; 240; 160)\n"
+                         "f := OpenForm(\"Two\"; 300; 200; 400; 300)\n");
+  Outcome o = run(s + " --snapshot " + dir);
+  EXPECT_EQ(o.status, 0) << o.output;
+  auto pngSize = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char h[24] = {};
+    in.read(reinterpret_cast<char*>(h), sizeof h);
+    if (!in || h[1] != 'P' || h[2] != 'N' || h[3] != 'G') return std::pair<int, int>{-1, -1};
+    auto be = [&](int at) { return (h[at] << 24) | (h[at + 1] << 16) | (h[at + 2] << 8) | h[at + 3]; };
+    return std::pair<int, int>{be(16), be(20)};
+  };
+  EXPECT_EQ(pngSize(dir + "/screen.png"), (std::pair<int, int>{1024, 768}));
+  // Front to back: "Two" was opened last. Frames are a little larger than the content.
+  auto front = pngSize(dir + "/window-1.png");
+  auto back = pngSize(dir + "/window-2.png");
+  EXPECT_GE(front.first, 100);
+  EXPECT_LT(front.first, 110);
+  EXPECT_GE(back.first, 200);
+  EXPECT_LT(back.first, 210);
+  EXPECT_EQ(pngSize(dir + "/window-3.png").first, -1);
 }
 
 TEST(Program, UsageErrors) {

@@ -12,6 +12,7 @@
 
 #include "host/mantlet/memory.h"
 #include "host/mantlet/resources.h"
+#include "runtime/mantlet/tests/resource_fixture.h"
 
 namespace {
 
@@ -39,34 +40,20 @@ std::string Slurp(const std::string& path) {
 
 std::string Bytes(FourCharCode type, int16_t id) {
   BlockHandle h = FindResourceByIdCurrentFile(type, id);
-  if (!h) return "<missing>";
-  const char* p = static_cast<const char*>(BlockData(h));
-  return std::string(p, p + GetRelocatableBlockSize(h));
+  return h ? BytesOf(h) : "<missing>";
 }
 
-class RescompTest : public ::testing::Test {
+// The resource tests' scratch folder, with a source written into it and the compiler run there.
+class RescompTest : public ResourceTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/rescomp_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    while (ResourceFileRef f = CurrentResourceFile()) {
-      CloseResourceFile(f);
-      if (LastResourceError() != kNoErr) break;
-    }
-    std::filesystem::remove_all(dir_);
-  }
   std::string Write(const std::string& name, const std::string& text) {
-    std::string path = dir_ + "/" + name;
+    std::string path = Path(name);
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }
   Outcome Compile(const std::string& sources) {
     return Execute(std::string(RESCOMP_PATH) + " -o " + dir_ + "/out.rsrc " + sources);
   }
-  std::string dir_;
 };
 
 TEST_F(RescompTest, SampleCompiledByTheBuildHoldsEveryPayload) {
@@ -191,6 +178,19 @@ TEST_F(RescompTest, IncludedFilesAreFoundBesideTheSourceAndListedInTheDepfile) {
   EXPECT_EQ(Compile(src).status, 1);
   EXPECT_EQ(Slurp(dir_ + "/out.rsrc"), before);
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/out.rsrc.tmp"));
+}
+
+TEST_F(RescompTest, TextFileWithoutAHostCharacterNamesItsByte) {
+  // "é" converts, a literal '?' is no fault, the snowman at byte 5 has no host character.
+  Write("notes.txt", "\xc3\xa9?ab\xe2\x98\x83z");
+  std::string src = Write("main.r", "resource 'TEXT' 1 textfile \"notes.txt\" end\n");
+  Outcome r = Compile(src);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("does not have (or not UTF-8) at byte 5"), std::string::npos) << r.output;
+  // A malformed byte is named the same way.
+  Write("notes.txt", "ab\xff" "c");
+  r = Compile(src);
+  EXPECT_NE(r.output.find("at byte 2"), std::string::npos) << r.output;
 }
 
 }  // namespace

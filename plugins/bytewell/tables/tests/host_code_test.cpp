@@ -5,32 +5,11 @@
 #include <cstdio>
 #include <string>
 
-#include "host/mantlet/files.h"
-#include "plugins/bytewell/tests/scratch_drive.h"
-#include "runtime/testkit/testkit.h"
+#include "plugins/bytewell/tests/host_code_fixture.h"
 
 namespace {
 
-class HostCode : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(drive.mapped());
-    ASSERT_EQ(host.Problems(), "");
-  }
-  void TearDown() override {
-    OpenFileInfoBlock b{};
-    b.index = 1;
-    while (GetOpenFileInfoByBlockSync(&b) == kNoErr) CloseFileByRef(b.refNum);
-  }
-  std::string Printed(const std::string& code) {
-    host.ClearOutput();
-    std::string error = host.Run(code);
-    EXPECT_EQ(error, "") << host.Output();
-    return host.Output();
-  }
-  ScratchDrive drive;
-  testkit::TestHost host{"Bytewell"};
-};
+class HostCode : public BytewellHostCode {};
 
 TEST_F(HostCode, TableWithMemosWrittenAndReadBack) {
   EXPECT_EQ(Printed(R"(
