@@ -1,6 +1,7 @@
 // The Windows calls for top-level windows, the foreground, messages and the user's attention,
 // over the platform layer's windows, which are all the host's own: other programs have no
-// windows here. Kept apart from host/mantlet/windows.h, which has an IsWindowVisible of its own
+// windows here. The parent chain is the native menus' (host/win32/native_menus.h, GetParent).
+// Kept apart from host/mantlet/windows.h, which has an IsWindowVisible of its own
 // (the symbols differ; a source includes one of the two headers).
 #pragma once
 
@@ -14,7 +15,6 @@ HWND GetTopWindow(HWND parent) PROCESS_ENTRY(GetTopWindow);   // the desktop's o
 HWND GetWindow(HWND window, UINT relation) PROCESS_ENTRY(GetWindow);
 BOOL IsWindow(HWND window) PROCESS_ENTRY(IsWindow);
 BOOL IsWindowVisible(HWND window) PROCESS_ENTRY(IsWindowVisible);
-HWND GetParent(HWND window) PROCESS_ENTRY(GetParent);         // top-level windows: 0
 DWORD GetWindowThreadProcessId(HWND window, DWORD* process) PROCESS_ENTRY(GetWindowThreadProcessId);
 int32_t GetWindowTextA(HWND window, LPSTR text, int32_t size) PROCESS_ENTRY(GetWindowTextA);
 HWND GetForegroundWindow(void) PROCESS_ENTRY(GetForegroundWindow);

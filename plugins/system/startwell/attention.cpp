@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "host/mantlet/clock.h"
+#include "host/win32/native_menus.h"
 #include "host/win32/process_windows.h"
 #include "plugins/system/startwell/commands.h"
 #include "well/host_records.h"

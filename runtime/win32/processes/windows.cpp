@@ -39,11 +39,6 @@ BOOL IsWindowVisible(HWND window) {
   return window == kDesktopWindow || WindowHandleIsVisible(window);
 }
 
-HWND GetParent(HWND window) {
-  if (!IsWindow(window)) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-  return 0;
-}
-
 DWORD GetWindowThreadProcessId(HWND window, DWORD* process) {
   if (!WindowHandleIsLive(window)) {
     if (process) *process = 0;

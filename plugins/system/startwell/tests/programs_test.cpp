@@ -1,6 +1,7 @@
 // Running programs: the host itself is found through the process list and its windows; other
 // programs have no windows here, so they never count as running; quitting and the foreground.
 #include "host/mantlet/windows.h"
+#include "host/win32/native_menus.h"
 #include "plugins/system/startwell/tests/startwell_fixture.h"
 #include "runtime/ostra/host.h"
 
@@ -16,6 +17,7 @@ struct Programs : StartHost {
     host.SetText("self", self);
   }
   void TearDown() override {
+    ResetNativeMenus();
     CloseAllWindows();
     StartHost::TearDown();
   }
@@ -125,6 +127,15 @@ TEST_F(Attention, FlashesBeepsAndTheMessage) {
   EXPECT_STREQ(r.file, "Orders");         // the caption: the host window's title
   EXPECT_STREQ(r.parameters, "Import done");
   EXPECT_EQ(r.value, uint32_t(MB_ICONINFORMATION));
+
+  // The host window's top-level ancestor is the one that flashes.
+  ClearRecordedRequests();
+  const uint32_t frame = 0x7001;
+  ASSERT_EQ(SetParent(NativeHandleOfWindow(main), frame), 0u);
+  EXPECT_EQ(Out("print(Startwell.NotifyUser(\"\"; 0; true; false))"), "0\n");
+  ASSERT_TRUE(GetRecordedRequest(0, &r));
+  EXPECT_EQ(r.window, frame);
+  SetParent(NativeHandleOfWindow(main), 0);
 
   ClearRecordedRequests();
   EXPECT_EQ(Out("print(Startwell.NotifyUser(\"\"; 0; false; true))\nprint(Startwell.StopFlashing())"),
