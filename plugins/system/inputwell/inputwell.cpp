@@ -1,0 +1,140 @@
+// Inputwell, the keyboard and mouse plug-in of the Well family: the entry point and its command
+// table.
+//
+// Selectors 1 to 25; 0 and anything above 25 do nothing. The plug-in keeps no state beyond the
+// host's service entry (held by the Well library) and allocates nothing.
+#include <cstdint>
+
+#include "host/mantlet/clock.h"
+#include "host/mantlet/graphics.h"
+#include "host/mantlet/input.h"
+#include "host/ostra.h"
+#include "plugins/system/inputwell/commands.h"
+#include "well/host_entry.h"
+#include "well/strings.h"
+#include "well/text_values.h"
+
+namespace inputwell {
+
+namespace {
+
+constexpr int32_t kLastSelector = 25;
+
+enum ResultKind : uint8_t { kNone, kInteger, kLongint, kBoolean, kString, kText };
+
+struct CommandShape {
+  uint8_t params;  // how many leading parameters the command must have
+  ResultKind result;
+};
+
+// By selector, from 1. Selector 13 needs only its character: absent flags are off.
+constexpr CommandShape kShapes[kLastSelector + 1] = {
+    {0, kNone},
+    {0, kString},  {0, kBoolean}, {0, kInteger}, {0, kInteger}, {0, kInteger},  // 1..5
+    {0, kInteger}, {0, kBoolean}, {2, kNone},    {2, kNone},    {0, kBoolean},  // 6..10
+    {2, kInteger}, {2, kNone},    {1, kNone},    {0, kNone},    {0, kNone},     // 11..15
+    {0, kNone},    {0, kNone},    {0, kNone},    {6, kLongint}, {3, kLongint},  // 16..20
+    {0, kLongint}, {1, kNone},    {0, kNone},    {1, kNone},    {0, kText},     // 21..25
+};
+
+bool HasParams(int32_t selector, void** params) {
+  int n = kShapes[selector].params;
+  if (n > 0 && !params) return false;
+  for (int i = 0; i < n; ++i)
+    if (!params[i]) return false;
+  return true;
+}
+
+TextValue* TextResult(ResultCell* result) { return static_cast<TextValue*>(result->address); }
+uint8_t* StringResult(ResultCell* result) { return static_cast<uint8_t*>(result->address); }
+// An integer result is sign-extended into the cell.
+void SetInteger(ResultCell* result, int32_t value) { result->value = int16_t(value); }
+
+void EmptyResult(int32_t selector, ResultCell* result) {
+  switch (kShapes[selector].result) {
+    case kInteger: SetInteger(result, kErrParam); break;
+    case kLongint:
+    case kBoolean: result->value = 0; break;
+    default: break;
+  }
+}
+
+int16_t Integer(void** params, int i) { return *static_cast<int16_t*>(params[i]); }
+int32_t* Longint(void** params, int i) { return static_cast<int32_t*>(params[i]); }
+
+void Version(ResultCell* result) {
+  uint8_t* s = StringResult(result);
+  well::PascalFromCString("Inputwell", s);
+  well::AppendCStringToPascal(" v", s);
+  well::AppendCStringToPascal("2.6", s);
+}
+
+void DebugText(ResultCell* result) {
+  uint8_t s[256];
+  well::PascalFromCString("Debug logging disabled!", s);
+  well::TextValueFromPascal(s, TextResult(result));
+}
+
+void Dispatch(int32_t selector, void** params, ResultCell* result) {
+  if (!HasParams(selector, params)) {
+    EmptyResult(selector, result);
+    return;
+  }
+  switch (selector) {
+    case 1: Version(result); break;
+    case 2: result->value = WaitForDoubleClick() ? 1 : 0; break;
+    case 3: SetInteger(result, KeyMapBit(60)); break;
+    case 4: SetInteger(result, KeyMapBit(61)); break;
+    case 5: SetInteger(result, KeyMapBit(48)); break;
+    case 6: SetInteger(result, KeyMapBit(63)); break;
+    case 7: result->value = CapsLockOn() ? 1 : 0; break;
+    case 8: GlobalMouseCommand(params); break;
+    case 9: LocalMouseCommand(params); break;
+    case 10: result->value = MouseStillDown() ? 1 : 0; break;
+    case 11: {
+      int32_t window = 0;
+      int16_t part = WindowPartAtPoint(Integer(params, 0), Integer(params, 1), &window);
+      if (params[2]) *Longint(params, 2) = window;
+      SetInteger(result, part);
+      break;
+    }
+    case 12: PostClick(Integer(params, 0), Integer(params, 1)); break;
+    case 13: PostKeyCommand(params); break;
+    case 14: case 15: case 16: case 17: case 18: PostPresetKeyCommand(selector); break;
+    case 19: {
+      ShortRect r{};
+      AssignRect(&r, Integer(params, 0), Integer(params, 1), Integer(params, 2), Integer(params, 3));
+      result->value = DragOutline(r, Longint(params, 4), Longint(params, 5));
+      break;
+    }
+    case 20:
+      result->value = DragPicture(*static_cast<BlockHandle*>(params[0]), Longint(params, 1),
+                                  Longint(params, 2));
+      break;
+    case 21: result->value = int32_t(CurrentTicks()); break;
+    case 22: PauseTicks(Integer(params, 0)); break;
+    case 23: WaitForMouseDown(); break;
+    case 24: BeepTimes(Integer(params, 0)); break;
+    case 25: DebugText(result); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+}  // namespace inputwell
+
+OSTRA_EXPORT void OstraPack(int32_t selector, void** params, intptr_t* data, ResultCell* result) {
+  (void)data;  // not used
+  if (selector == kSelectorStart) {
+    if (params) well::WellStart(reinterpret_cast<HostServiceEntry>(params[3]));
+    return;
+  }
+  if (selector == kSelectorStop || selector < 1 || selector > inputwell::kLastSelector) return;
+  if (!result) return;
+  try {
+    inputwell::Dispatch(selector, params, result);
+  } catch (...) {
+    // Nothing may cross the entry point.
+  }
+}
