@@ -1,0 +1,259 @@
+// Dynacall driven through host code: loading libraries, describing and calling their functions,
+// global memory and raw memory.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/testkit/testkit.h"
+
+namespace {
+
+std::string TestLibrary() { return testkit::PluginDir() + "/dynacall/libdctest.so"; }
+
+class DynacallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(host.Problems(), "");
+    host.SetString("libpath", TestLibrary());
+    ASSERT_EQ(host.Run("var lib: longint\nlib := Dynacall.LoadLibrary(libpath)"), "");
+    ASSERT_NE(host.GetLongint("lib"), 0);
+  }
+  // Makes a procedure from the prototype into variable `name`.
+  void Make(const std::string& name, const std::string& prototype) {
+    ASSERT_EQ(host.Run("var " + name + ": longint\n" + name + " := Dynacall.MakeProcedure(lib; \"" +
+                       prototype + "\"; 0)"),
+              "");
+    ASSERT_GT(host.GetLongint(name), 0) << prototype;
+  }
+  int32_t Eval(const std::string& expression) {
+    EXPECT_EQ(host.Run("var status: longint\nstatus := " + expression), "");
+    return host.GetLongint("status");
+  }
+  testkit::TestHost host{"Dynacall"};
+};
+
+TEST_F(DynacallTest, IntegerAndDoubleArgumentsAndResults) {
+  Make("add", "long dc_add(long, long)");
+  Make("scale", "double dc_scale(double; long)");
+  Make("sum3", "double dc_sum3(double:double:double)");
+  Make("byte", "BYTE dc_byte(long)");
+  Make("short", "short dc_short(long)");
+  ASSERT_EQ(host.Run("var r: longint\nvar x: real\nvar b: boolean\nvar t: time"), "");
+
+  EXPECT_EQ(Eval("Dynacall.CallProcedure(add; 40; 2; r)"), 0);
+  EXPECT_EQ(host.GetLongint("r"), 42);
+  // A real passed as an integer is truncated toward zero.
+  host.SetReal("x", 2.9);
+  EXPECT_EQ(Eval("Dynacall.CallProcedure(add; x; 0; r)"), 0);
+  EXPECT_EQ(host.GetLongint("r"), 2);
+  host.SetReal("x", -2.9);
+  EXPECT_EQ(Eval("Dynacall.CallProcedure(add; x; 0; r)"), 0);
+  EXPECT_EQ(host.GetLongint("r"), -2);
+  // Integer results go into reals and Booleans too.
+  EXPECT_EQ(Eval("Dynacall.CallProcedure(add; -7; 0; x)"), 0);
+  EXPECT_EQ(host.GetReal("x"), -7.0);
+  EXPECT_EQ(Eval("Dynacall.CallProcedure(add; 1; 1; b)"), 0);
+  EXPECT_TRUE(host.GetBoolean("b"));
+
+  host.SetReal("x", 1.25);
+  EXPECT_EQ(Eval("Dynacall.CallProcedure(scale; x; 4; x)"), 0);
+  EXPECT_EQ(host.GetReal("x"), 5.0);
+  EXPECT_EQ(Eval("Dynacall.CallProcedure(sum3; 1; 2.5; b; r)"), 0);
+  EXPECT_EQ(host.GetLongint("r"), 4);  // 1 + 2.5 + 1 = 4.5, truncated
+  EXPECT_EQ(Eval("Dynacall.CallProcedure(scale; -1.5; 1; t)"), 0);
+  EXPECT_EQ(host.GetTime("t"), -1);
+
+  // 8-bit result: the byte; 16-bit: the low half, sign-extended.
+  EXPECT_EQ(Eval("Dynacall.CallProcedure(byte; 254; r)"), 0);
+  EXPECT_EQ(host.GetLongint("r"), 255);
+  EXPECT_EQ(Eval("Dynacall.CallProcedure(byte; 255; r)"), 0);
+  EXPECT_EQ(host.GetLongint("r"), 0);
+  EXPECT_EQ(Eval("Dynacall.CallProcedure(short; 65535; r)"), 0);
+  EXPECT_EQ(host.GetLongint("r"), -1);
+}
+
+TEST_F(DynacallTest, StringArgumentsAndResults) {
+  Make("greet", "LPSTR dc_greeting()");
+  Make("fill", "long dc_fill(LPSTR, long)");
+  Make("upper", "void dc_upper(LPSTR)");
+  Make("len", "long dc_strlen(LPSTR)");
+  Make("nullstr", "LPSTR dc_null_string()");
+  ASSERT_EQ(host.Run("var t: text\nvar s: string(3)\nvar big: string(31)\nvar r: longint"), "");
+
+  EXPECT_EQ(Eval("Dynacall.CallProcedure(greet; t)"), 0);
+  EXPECT_EQ(host.GetText("t"), "hello");
+  EXPECT_EQ(Eval("Dynacall.CallProcedure(greet; big)"), 0);
+  EXPECT_EQ(host.GetText("big"), "hello");
+  EXPECT_EQ(Eval("Dynacall.CallProcedure(greet; s)"), -12);
+  EXPECT_EQ(Eval("Dynacall.CallProcedure(greet; r)"), -3);
+  EXPECT_EQ(Eval("Dynacall.CallProcedure(nullstr; t)"), -13);
+
+  // A text argument comes back with what the function left in its buffer.
+  host.SetText("t", "ab");
+  EXPECT_EQ(Eval("Dynacall.CallProcedure(fill; t; 1000; r)"), 0);
+  EXPECT_EQ(host.GetText("t"), std::string(1000, 'x'));
+  EXPECT_EQ(host.GetLongint("r"), 1000);
+  EXPECT_EQ(Eval("Dynacall.CallProcedure(fill; t; 32001; r)"), -11);
+  // A string argument is cut to its declared length.
+  ASSERT_EQ(host.Run("s := \"ab\""), "");
+  EXPECT_EQ(Eval("Dynacall.CallProcedure(fill; s; 200; r)"), 0);
+  EXPECT_EQ(host.GetText("s"), "xxx");
+
+  // Characters reach the function in the Windows set and come back in the host's.
+  host.SetText("t", "caf\u00e9 ok");
+  EXPECT_EQ(Eval("Dynacall.CallProcedure(upper; t)"), 0);
+  EXPECT_EQ(host.GetText("t"), "CAF\u00e9 OK");
+  EXPECT_EQ(Eval("Dynacall.CallProcedure(len; t; r)"), 0);
+  EXPECT_EQ(host.GetLongint("r"), 7);
+}
+
+TEST_F(DynacallTest, RefusedArgumentsAndResults) {
+  Make("add", "long dc_add(long, long)");
+  Make("len", "long dc_strlen(LPSTR)");
+  Make("scale", "double dc_scale(double, long)");
+  Make("voidfn", "void dc_nothing()");
+  Make("unknown", "mystery dc_add(long, long)");
+  Make("badarg", "long dc_add(long, float)");
+  Make("missing", "long no_such_function(long)");
+  ASSERT_EQ(host.Run("var r: longint\nvar t: text\nvar d: date\nvar i: integer\nt := \"keep\""), "");
+
+  struct Case {
+    const char* call;
+    int32_t status;
+  } cases[] = {
+      {"Dynacall.CallProcedure(add; t; 1; r)", -2},
+      {"Dynacall.CallProcedure(add; i; 1; r)", -2},  // integer variables are not taken
+      {"Dynacall.CallProcedure(len; r; r)", -3},
+      {"Dynacall.CallProcedure(scale; d; 1; r)", -4},
+      {"Dynacall.CallProcedure(badarg; 1; 2; r)", -5},
+      {"Dynacall.CallProcedure(add; 1; 2; t)", -7},
+      {"Dynacall.CallProcedure(scale; 1; 2; t)", -9},
+      {"Dynacall.CallProcedure(voidfn; r)", -10},
+      {"Dynacall.CallProcedure(unknown; 1; 2; r)", -10},
+      {"Dynacall.CallProcedure(unknown; 1; 2)", 0},
+      {"Dynacall.CallProcedure(add; 1)", -14},
+      {"Dynacall.CallProcedure(missing; 1; r)", -1},
+      {"Dynacall.CallProcedure(voidfn)", 0},
+      {"Dynacall.CallProcedure(12345; 1)", -21},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Eval(c.call), c.status) << c.call;
+
+  // A text prepared for the call and then refused comes back as it was.
+  Make("mixed", "long dc_fill(LPSTR, DOUBLE)");
+  EXPECT_EQ(Eval("Dynacall.CallProcedure(mixed; t; d; r)"), -4);
+  EXPECT_EQ(host.GetText("t"), "keep");
+}
+
+TEST_F(DynacallTest, PrototypeForms) {
+  ASSERT_EQ(host.Run("var r: longint"), "");
+  // No result word: the name runs up to "(", and the call has no result type.
+  Make("noresult", "dc_add(long,long)");
+  EXPECT_EQ(Eval("Dynacall.CallProcedure(noresult; 1; 2; r)"), -10);
+  // A space before "(" makes the name a result word and leaves the name empty.
+  Make("noname", "dc_add (long)");
+  EXPECT_EQ(Eval("Dynacall.CallProcedure(noname; 1; r)"), -1);
+  // Type words must match exactly.
+  Make("cased", "long dc_add(Long, long)");
+  EXPECT_EQ(Eval("Dynacall.CallProcedure(cased; 1; 2; r)"), -5);
+}
+
+TEST_F(DynacallTest, ModulesAndDescriptorsAreChecked) {
+  Make("add", "long dc_add(long, long)");
+  ASSERT_EQ(host.Run("var r: longint"), "");
+  // A handle this plug-in did not return is neither freed nor used.
+  EXPECT_EQ(Eval("Dynacall.MakeProcedure(lib + 1000; \"long dc_add(long, long)\"; 0)"), -20);
+  ASSERT_EQ(host.Run("Dynacall.FreeLibrary(lib + 1000)"), "");
+  EXPECT_EQ(Eval("Dynacall.CallProcedure(add; 1; 2; r)"), 0);
+
+  // Freeing a descriptor twice frees it once; a freed one is refused.
+  Make("twice", "long dc_add(long, long)");
+  ASSERT_EQ(host.Run("Dynacall.FreeProcedure(twice)\nDynacall.FreeProcedure(twice)"), "");
+  EXPECT_EQ(Eval("Dynacall.CallProcedure(twice; 1; 2; r)"), -21);
+
+  // Descriptors outlive their module, but calls through them are refused.
+  ASSERT_EQ(host.Run("Dynacall.FreeLibrary(lib)"), "");
+  EXPECT_EQ(Eval("Dynacall.CallProcedure(add; 1; 2; r)"), -20);
+  EXPECT_EQ(Eval("Dynacall.LoadLibrary(\"/no/such/library.so\")"), 0);
+}
+
+TEST(DynacallLibc, StrlenAndAbs) {
+  testkit::TestHost host{"Dynacall"};
+  ASSERT_EQ(host.Problems(), "");
+  ASSERT_EQ(host.Run("var libc, len, abs, r, s1, s2: longint\n"
+                     "libc := Dynacall.LoadLibrary(\"libc.so.6\")\n"
+                     "len := Dynacall.MakeProcedure(libc; \"long strlen(LPSTR)\"; 0)\n"
+                     "abs := Dynacall.MakeProcedure(libc; \"int abs(int)\"; 1)\n"
+                     "s1 := Dynacall.CallProcedure(len; \"four\"; r)\n"
+                     "print(r)\n"
+                     "s2 := Dynacall.CallProcedure(abs; -17; r)\n"
+                     "print(r)"),
+            "");
+  EXPECT_NE(host.GetLongint("libc"), 0);
+  EXPECT_EQ(host.GetLongint("s1"), 0);
+  EXPECT_EQ(host.GetLongint("s2"), 0);
+  EXPECT_EQ(host.Output(), "4\n17\n");
+}
+
+TEST_F(DynacallTest, GlobalMemoryAndRawAccess) {
+  ASSERT_EQ(host.Run("var h, p, size, v: longint\nvar x: real\nvar t: text\n"
+                     "h := Dynacall.GlobalAlloc(66; 16)\n"
+                     "p := Dynacall.GlobalLock(h)\n"
+                     "size := Dynacall.GlobalSize(h)"),
+            "");
+  ASSERT_NE(host.GetLongint("h"), 0);
+  ASSERT_NE(host.GetLongint("p"), 0);
+  EXPECT_EQ(host.GetLongint("size"), 16);
+
+  EXPECT_EQ(Eval("Dynacall.PeekLong(p)"), 0);  // blocks start zeroed
+  ASSERT_EQ(host.Run("Dynacall.PokeByte(p; 200)"), "");
+  EXPECT_EQ(Eval("Dynacall.PeekByte(p)"), 200);
+  ASSERT_EQ(host.Run("Dynacall.PokeWord(p; 65535)"), "");
+  EXPECT_EQ(Eval("Dynacall.PeekWord(p)"), -1);
+  ASSERT_EQ(host.Run("Dynacall.PokeLong(p; -123456)"), "");
+  EXPECT_EQ(Eval("Dynacall.PeekLong(p)"), -123456);
+  ASSERT_EQ(host.Run("Dynacall.PokeReal(p; 2.75)\nx := Dynacall.PeekReal(p)"), "");
+  EXPECT_EQ(host.GetReal("x"), 2.75);
+
+  // Texts go in and out with their character sets converted.
+  ASSERT_EQ(host.Run("Dynacall.PokeText(p; \"na\u00efve\")\nt := Dynacall.PeekText(p)"), "");
+  EXPECT_EQ(host.GetText("t"), "na\u00efve");
+  // An empty string there reads as nothing at all: the text keeps its value.
+  ASSERT_EQ(host.Run("Dynacall.PokeByte(p; 0)\nt := Dynacall.PeekText(p)"), "");
+  EXPECT_EQ(host.GetText("t"), "");
+
+  // A function reads and writes the block through the address, passed as a 32-bit integer.
+  Make("peek", "long dc_peek_int(long)");
+  Make("poke", "void dc_poke_int(long, long)");
+  EXPECT_EQ(Eval("Dynacall.CallProcedure(poke; p; 99)"), 0);
+  EXPECT_EQ(Eval("Dynacall.PeekLong(p)"), 99);
+  ASSERT_EQ(host.Run("Dynacall.PokeLong(p; 31)"), "");
+  ASSERT_EQ(host.Run("Dynacall.CallProcedure(peek; p; v)"), "");
+  EXPECT_EQ(host.GetLongint("v"), 31);
+
+  // A locked block cannot move; unlocked, it grows and keeps its bytes.
+  EXPECT_EQ(Eval("Dynacall.GlobalReAlloc(h; 100000; 2)"), 0);
+  EXPECT_EQ(Eval("Dynacall.GlobalUnlock(h)"), 0);
+  EXPECT_EQ(Eval("Dynacall.GlobalReAlloc(h; 100000; 2)"), host.GetLongint("h"));
+  EXPECT_EQ(Eval("Dynacall.GlobalSize(h)"), 100000);
+  EXPECT_EQ(Eval("Dynacall.PeekLong(Dynacall.GlobalLock(h))"), 31);
+  EXPECT_EQ(Eval("Dynacall.GlobalFree(h)"), 0);
+  EXPECT_EQ(Eval("Dynacall.GlobalFree(h)"), host.GetLongint("h"));  // no longer a block
+  EXPECT_EQ(Eval("Dynacall.GlobalLock(h)"), 0);
+  EXPECT_EQ(Eval("Dynacall.GlobalSize(h)"), 0);
+
+  // A null address is refused, not followed.
+  EXPECT_EQ(host.Run("Dynacall.PokeLong(0; 1)"), "");
+  EXPECT_EQ(Eval("Dynacall.PeekLong(0)"), 0);
+}
+
+TEST(DynacallSelectors, UnknownSelectorsLeaveTheCellAlone) {
+  testkit::TestHost host{"Dynacall"};
+  for (int32_t selector : {0, 21, 23, -3, 1000}) {
+    ResultCell cell;
+    cell.value = 0x5A5A;
+    ASSERT_TRUE(host.Call("Dynacall", selector, std::vector<void*>(4, nullptr), &cell));
+    EXPECT_EQ(cell.value, 0x5A5A) << selector;
+  }
+}
+
+}  // namespace
