@@ -93,7 +93,11 @@ TEST_F(DynacallTest, StringArgumentsAndResults) {
   EXPECT_EQ(Eval("Dynacall.CallProcedure(fill; t; 1000; r)"), 0);
   EXPECT_EQ(host.GetText("t"), std::string(1000, 'x'));
   EXPECT_EQ(host.GetLongint("r"), 1000);
-  EXPECT_EQ(Eval("Dynacall.CallProcedure(fill; t; 32001; r)"), -11);
+  // Filled to the last byte of its 32,001, with no zero left: too long; the text keeps its
+  // length, over what the function wrote.
+  Make("fillraw", "void dc_fill_raw(LPSTR, long)");
+  EXPECT_EQ(Eval("Dynacall.CallProcedure(fillraw; t; 32001)"), -11);
+  EXPECT_EQ(host.GetText("t"), std::string(1000, 'y'));
   // A string argument is cut to its declared length.
   ASSERT_EQ(host.Run("s := \"ab\""), "");
   EXPECT_EQ(Eval("Dynacall.CallProcedure(fill; s; 200; r)"), 0);

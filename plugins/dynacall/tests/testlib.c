@@ -24,3 +24,5 @@ void dc_upper(char* s) {
 /* Reads and writes through a pointer given as a 32-bit integer. */
 int dc_peek_int(const int* p) { return *p; }
 void dc_poke_int(int* p, int v) { *p = v; }
+/* Fills without a terminating zero. */
+void dc_fill_raw(char* buffer, int count) { memset(buffer, 'y', (size_t)count); }
