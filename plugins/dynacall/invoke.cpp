@@ -84,7 +84,9 @@ LayerError PrepareString(VariableRecord* v, PreparedString* p) {
     return kNoErr;
   }
   TextValue& t = v->value.text;
-  p->originalLength = t.length;
+  // The buffer holds 32,000 characters and the zero after them; a longer text would not fit.
+  if (t.length > kMaxText) return -11;
+  p->originalLength = t.length < 0 ? 0 : t.length;
   if (t.handle && IsValidBlock(t.handle)) {
     if (ResizeRelocatableBlock(t.handle, kTextBuffer) != kNoErr) {
       return MemoryError();
@@ -101,7 +103,7 @@ LayerError PrepareString(VariableRecord* v, PreparedString* p) {
   }
   LockBlock(t.handle);
   p->bytes = static_cast<uint8_t*>(BlockData(t.handle));
-  int32_t length = t.length < 0 ? 0 : t.length;
+  int32_t length = p->originalLength;
   p->bytes[length] = 0;
   ConvertTextToNativeCharset(p->bytes, p->bytes, length, 0);
   return kNoErr;
@@ -242,6 +244,16 @@ int16_t InvokeProcedure(ProcedureDescriptor* d, void** params) {
         case kTypeCString: {
           if (v->type != kTypeText && v->type != kTypeString) {
             status = -3;
+            break;
+          }
+          // The same variable twice shares one buffer, prepared and finished once.
+          int same = -1;
+          for (int j = 0; j < i && same < 0; ++j)
+            if (prepared[j].variable == v) same = j;
+          if (same >= 0) {
+            pointers[i] = pointers[same];
+            types[i] = &ffi_type_pointer;
+            values[i] = &pointers[i];
             break;
           }
           LayerError e = PrepareString(v, &prepared[i]);

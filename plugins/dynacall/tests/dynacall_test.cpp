@@ -98,6 +98,16 @@ TEST_F(DynacallTest, StringArgumentsAndResults) {
   Make("fillraw", "void dc_fill_raw(LPSTR, long)");
   EXPECT_EQ(Eval("Dynacall.CallProcedure(fillraw; t; 32001)"), -11);
   EXPECT_EQ(host.GetText("t"), std::string(1000, 'y'));
+  // One variable given twice is one buffer, converted once each way.
+  Make("same", "long dc_same(LPSTR, LPSTR)");
+  host.SetText("t", "\u00e9a");
+  EXPECT_EQ(Eval("Dynacall.CallProcedure(same; t; t; r)"), 0);
+  EXPECT_EQ(host.GetLongint("r"), 1);
+  EXPECT_EQ(host.GetText("t"), "\u00e9a");
+  // A text too long for the buffer is refused before the call.
+  host.SetText("t", std::string(32001, 'z'));
+  EXPECT_EQ(Eval("Dynacall.CallProcedure(len; t; r)"), -11);
+  EXPECT_EQ(host.GetText("t"), std::string(32001, 'z'));
   // A string argument is cut to its declared length.
   ASSERT_EQ(host.Run("s := \"ab\""), "");
   EXPECT_EQ(Eval("Dynacall.CallProcedure(fill; s; 200; r)"), 0);

@@ -26,3 +26,5 @@ int dc_peek_int(const int* p) { return *p; }
 void dc_poke_int(int* p, int v) { *p = v; }
 /* Fills without a terminating zero. */
 void dc_fill_raw(char* buffer, int count) { memset(buffer, 'y', (size_t)count); }
+/* 1 when both arguments are one buffer holding the Windows form of "\u00e9a". */
+int dc_same(const char* a, const char* b) { return a == b && strcmp(a, "\xe9" "a") == 0; }
