@@ -22,7 +22,8 @@ enum : UINT {
 };
 
 extern "C" {
-// The name goes to the loader as it stands: without a '/' the loader's own search finds it.
+// A Windows path (with a drive or a backslash) is found through the drive table; any other name
+// goes to the loader as it stands, and without a '/' the loader's own search finds it.
 // Failure answers 0 with ERROR_MOD_NOT_FOUND.
 WIN32_API HMODULE LoadLibraryA(const char* name);
 // Null when the module is not one of ours or has no such export.

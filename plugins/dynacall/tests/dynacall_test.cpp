@@ -2,6 +2,7 @@
 // global memory and raw memory.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "runtime/testkit/testkit.h"
@@ -188,6 +189,22 @@ TEST_F(DynacallTest, ModulesAndDescriptorsAreChecked) {
   ASSERT_EQ(host.Run("Dynacall.FreeLibrary(lib)"), "");
   EXPECT_EQ(Eval("Dynacall.CallProcedure(add; 1; 2; r)"), -20);
   EXPECT_EQ(Eval("Dynacall.LoadLibrary(\"/no/such/library.so\")"), 0);
+}
+
+TEST(DynacallPaths, WindowsPathThroughTheDriveTable) {
+  testkit::TestHost host{"Dynacall"};
+  std::string dir = host.MapTempDrive('T');
+  ASSERT_NE(dir, "");
+  std::filesystem::copy_file(TestLibrary(), dir + "/Calls.so");
+  ASSERT_EQ(host.Run("var lib, add, r, s: longint\n"
+                     "lib := Dynacall.LoadLibrary(\"T:\\\\calls.so\")\n"
+                     "add := Dynacall.MakeProcedure(lib; \"long dc_add(long, long)\"; 0)\n"
+                     "s := Dynacall.CallProcedure(add; 2; 3; r)"),
+            "");
+  EXPECT_NE(host.GetLongint("lib"), 0);
+  EXPECT_EQ(host.GetLongint("s"), 0);
+  EXPECT_EQ(host.GetLongint("r"), 5);
+  EXPECT_EQ(host.Eval("Dynacall.LoadLibrary(\"T:\\\\missing.so\")"), "0");
 }
 
 TEST(DynacallLibc, StrlenAndAbs) {

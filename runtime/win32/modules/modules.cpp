@@ -3,8 +3,10 @@
 #include <dlfcn.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "host/mantlet/files.h"
 #include "host/win32/modules.h"
 
 namespace {
@@ -33,6 +35,17 @@ extern "C" WIN32_API HMODULE LoadLibraryA(const char* name) {
   if (!name || !name[0]) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
+  }
+  // A Windows path (a drive or a backslash in it) is found through the drive table; anything
+  // else goes to the loader as it stands, a name without '/' through the loader's own search.
+  char linuxPath[4096];
+  bool windowsPath = std::strchr(name, '\\') || (name[0] && name[1] == ':');
+  if (windowsPath) {
+    if (LinuxPathOfWindowsPath(name, linuxPath, sizeof linuxPath, nullptr) < 0) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return 0;
+    }
+    name = linuxPath;
   }
   void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
   if (!library) {
