@@ -239,7 +239,7 @@ TEST(Pop3Filter, EndLineSplitOverPieces) {
 }
 
 TEST_F(Pop3, SilentServerTimesOutOnTheVirtualClock) {
-  Pop3Peer peer("+OK ready\r\n", {{""}});  // reads STAT, never answers
+  Pop3Peer peer("+OK ready\r\n", {{""}, {""}});  // reads STAT, never answers
   corvid::Status s;
   Pop3Session* session = Connect(&s, 2);
   ASSERT_EQ(s, 0);
