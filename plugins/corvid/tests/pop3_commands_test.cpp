@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "plugins/corvid/tests/pop3_peer.h"
+#include "runtime/mantlet/files/test_drive.h"
 #include "runtime/testkit/testkit.h"
 
 namespace {
@@ -131,6 +132,36 @@ TEST(Pop3Commands, FindUniqueId) {
   ASSERT_EQ(host.Run("status := Corvid.Pop3FindUniqueId(session; \"zzz\"; number)"), "");
   EXPECT_EQ(host.GetLongint("status"), 0);
   EXPECT_EQ(host.GetLongint("number"), 0);
+  ASSERT_EQ(host.Run("status := Corvid.Pop3Logout(session)"), "");
+}
+
+TEST(Pop3Commands, DownloadNeverOverwrites) {
+  TestDrive drive;
+  drive.Write("Mail\\msg.txt", "kept");
+  std::string retr = "+OK\r\nSubject: hi\r\n\r\n..body\r\n.\r\n";
+  Pop3Peer peer("+OK ready\r\n",
+                withLogin({{retr}, {retr}, {"-ERR no such message\r\n"}, {"+OK bye\r\n"}}));
+  testkit::TestHost host({"Corvid"});
+  ASSERT_EQ(host.Run(kLogin), "");
+  // A new name is taken as it stands.
+  host.SetText("path", drive.Path("Mail\\new.txt"));
+  ASSERT_EQ(host.Run("status := Corvid.Pop3Download(session; 1; 0; path)"), "");
+  EXPECT_EQ(host.GetLongint("status"), 0);
+  EXPECT_EQ(host.GetText("path"), drive.Path("Mail\\new.txt"));
+  EXPECT_EQ(drive.Read("Mail\\new.txt"), "Subject: hi\r\n\r\n.body\r\n");
+  // An existing file stays; the message goes to a free variant of its name.
+  host.SetText("path", drive.Path("Mail\\msg.txt"));
+  ASSERT_EQ(host.Run("status := Corvid.Pop3Download(session; 1; 0; path)"), "");
+  EXPECT_EQ(host.GetLongint("status"), 0);
+  std::string written = host.GetText("path");
+  EXPECT_NE(written, drive.Path("Mail\\msg.txt"));
+  EXPECT_EQ(drive.Read("Mail\\msg.txt"), "kept");
+  EXPECT_EQ(drive.Read(written.substr(3)), "Subject: hi\r\n\r\n.body\r\n");
+  // A failed retrieval leaves no file behind.
+  host.SetText("path", drive.Path("Mail\\none.txt"));
+  ASSERT_EQ(host.Run("status := Corvid.Pop3Download(session; 9; 0; path)"), "");
+  EXPECT_EQ(host.GetLongint("status"), 10021);
+  EXPECT_FALSE(std::filesystem::exists(drive.Linux("Mail/none.txt")));
   ASSERT_EQ(host.Run("status := Corvid.Pop3Logout(session)"), "");
 }
 
