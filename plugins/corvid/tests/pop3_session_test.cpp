@@ -251,3 +251,37 @@ TEST_F(Pop3, SilentServerTimesOutOnTheVirtualClock) {
 }
 
 }  // namespace
+
+namespace {
+
+// The numbered-reply scan the line conversation offers the other mail and file clients.
+TEST(ReplyScan, CompleteRepliesAndTheirCodes) {
+  struct Case {
+    std::string bytes;
+    bool complete;
+    int32_t code;
+  } cases[] = {
+      {"250 ok\r\n", true, 250},
+      {"250\r\n", true, 250},
+      {"250-first\r\n250-second\r\n250 last\r\n", true, 250},
+      {"250-first\r\n250-second\r\n", false, 250},
+      {"220-hello\r\nmore text\r\n220 ready\r\n", true, 220},
+      {"no code\r\n", true, 0},
+      {"354 go ahead", false, 354},
+  };
+  for (const Case& c : cases) {
+    // Whole, and byte by byte.
+    for (int split = 0; split < 2; split++) {
+      corvid::ReplyScan scan;
+      const uint8_t* b = reinterpret_cast<const uint8_t*>(c.bytes.data());
+      if (split)
+        for (size_t i = 0; i < c.bytes.size(); i++) corvid::ScanReplyBytes(&scan, b + i, 1);
+      else
+        corvid::ScanReplyBytes(&scan, b, uint32_t(c.bytes.size()));
+      EXPECT_EQ(scan.complete, c.complete) << c.bytes;
+      EXPECT_EQ(scan.code, c.code) << c.bytes;
+    }
+  }
+}
+
+}  // namespace
