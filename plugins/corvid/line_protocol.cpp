@@ -32,7 +32,7 @@ Status ReadStatusLine(const LineConversation& c, uint8_t* keep, uint32_t keepCap
   for (;;) {
     if (lineEnded) {
       bool pending = false;
-      if (Status s = c.stream->HasPendingData(c.callState, c.idle, &pending)) return s;
+      if (Status s = c.stream->HasPendingData(c.callState, nullptr, &pending)) return s;
       if (!pending) return 0;
     }
     if (Status s = c.stream->WaitReadable(c.callState, c.idle, c.timeout)) return s;
@@ -99,7 +99,7 @@ Status ReadNumberedReply(const LineConversation& c, uint8_t* buffer, uint32_t ca
       return s;
     ScanReplyBytes(&scan, buffer, got);
     bool pending = false;
-    if (Status s = c.stream->HasPendingData(c.callState, c.idle, &pending)) return s;
+    if (Status s = c.stream->HasPendingData(c.callState, nullptr, &pending)) return s;
     if (scan.complete && !pending) break;
   }
   *code = scan.code;

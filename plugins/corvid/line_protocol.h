@@ -1,6 +1,7 @@
 // The line conversation that the mail and file-transfer clients share: a command line out, a
 // status line or a numbered reply back, over one stream with the caller's call state, idle
-// routine and timeout.
+// routine and timeout. The idle routine runs in every wait; the check whether more bytes are
+// waiting is an instant look that does not idle, or each exchange would sleep one idle pace.
 #pragma once
 
 #include <cstdint>

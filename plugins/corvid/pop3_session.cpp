@@ -55,7 +55,7 @@ Status readToFile(Pop3Session* session, Status error, const ToolkitFileRef& file
   for (;;) {
     if (filter.done) {
       bool pending = false;
-      s = c.stream->HasPendingData(c.callState, c.idle, &pending);
+      s = c.stream->HasPendingData(c.callState, nullptr, &pending);
       if (s || !pending) break;
     }
     s = c.stream->WaitReadable(c.callState, c.idle, c.timeout);
@@ -167,10 +167,11 @@ Status Pop3ReadNumbers(Pop3Session* session, Status error, uint32_t* first, uint
   return 0;
 }
 
+// An instant look at the socket, without idling: every command asks it first.
 bool Pop3IsConnected(Pop3Session* session) {
   int16_t state = 0;
   if (!session->stream ||
-      session->stream->GetState(&session->callState, IdleRoutine, &state) != 0 || state != 8) {
+      session->stream->GetState(&session->callState, nullptr, &state) != 0 || state != 8) {
     session->loggedIn = false;
     return false;
   }
