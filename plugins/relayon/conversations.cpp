@@ -114,6 +114,8 @@ int32_t TerminateConversation(int32_t* id) {
   if (!*id) return 0;
   HWND window = ConversationOfId(*id);
   if (!window) return kNoConversation;
+  // What the server said meanwhile is heard first: an acknowledgement frees what it names.
+  TakeConversationMessages(window);
   SetLastError(ERROR_SUCCESS);
   if (HWND server = HWND(Field(window, kServerOffset)))
     PostMessageA(server, WM_DDE_TERMINATE, WPARAM(window), 0);
@@ -144,6 +146,9 @@ LRESULT ConversationWindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
   HWND sender = HWND(w);
   switch (message) {
     case WM_DDE_TERMINATE:
+      // Only the server ends the conversation; another window's termination is its answer to
+      // ours, and answering that in turn would never end.
+      if (!sender || sender != HWND(Field(window, kServerOffset))) return 0;
       PostMessageA(sender, WM_DDE_TERMINATE, WPARAM(window), 0);
       SetField(window, kServerOffset, 0);
       if (Field(window, kPendingOffset) == kRequesting) SetField(window, kPendingOffset, kNoExchange);
