@@ -32,6 +32,22 @@ int32_t OpenExchange(int32_t id, HWND* window, HWND* server) {
   if (!*window) return kNoConversation;
   TakeConversationMessages(*window);
   *server = HWND(Field(*window, kServerOffset));
+  // Data that came after its request gave up is refused, so that neither side keeps it.
+  if (Field(*window, kPendingOffset) == kNoExchange && Field(*window, kDataOffset)) {
+    LPARAM l = LPARAM(uint32_t(Field(*window, kDataOffset)));
+    SetField(*window, kDataOffset, 0);
+    uintptr_t low = 0, high = 0;
+    if (UnpackDDElParam(WM_DDE_DATA, l, &low, &high)) {
+      FreeDDElParam(WM_DDE_DATA, l);
+      const uint8_t* data = static_cast<const uint8_t*>(GlobalLock(HGLOBAL(low)));
+      uint16_t flags = data && GlobalSize(HGLOBAL(low)) >= 2 ? Read16(data) : 0;
+      if (data) GlobalUnlock(HGLOBAL(low));
+      if ((flags & kAckRequested) && *server)
+        PostMessageA(*server, WM_DDE_ACK, WPARAM(*window), PackDDElParam(WM_DDE_ACK, 0, high));
+      else if (flags & kReleaseFlag)
+        GlobalFree(HGLOBAL(low));
+    }
+  }
   return *server ? 0 : kNoServer;
 }
 

@@ -98,6 +98,23 @@ TEST_F(Exchanges, RequestsThatBringNoData) {
   EXPECT_EQ(server->clientAcks.back(), 0x8000);
 }
 
+// Data that comes after the request gave up is refused at the next command and kept nowhere.
+TEST_F(Exchanges, AnAnswerTooLate) {
+  server->items["A1"] = "7";
+  server->answer = TestServer::Answer::silent;
+  EXPECT_EQ(Out("var v: integer\nv := 1\nprint(Relayon.RequestInteger(c; \"A1\"; v))"), "-4\n");
+  server->answer = TestServer::Answer::data;
+  server->SendData(ATOM(GlobalAddAtomA("A1")), "7");
+  server->items["A1"] = "8";
+  EXPECT_EQ(Out("print(Relayon.RequestInteger(c; \"A1\"; v))\nprint(v)"), "0\n8\n");
+  DeliverPeerMessages();
+  EXPECT_EQ(server->clientAcks, (std::vector<uint16_t>{0, 0x8000}));
+  EXPECT_EQ(Out("print(Relayon.Terminate(c))"), "0\n");
+  DdeCounts counts = Counts();
+  EXPECT_EQ(counts.blocks, 0);
+  EXPECT_EQ(counts.pairs, 0);
+}
+
 TEST_F(Exchanges, TheServerEndingAWaitingRequest) {
   server->answer = TestServer::Answer::terminate;
   EXPECT_EQ(Out("var v: integer\nprint(Relayon.RequestInteger(c; \"A1\"; v))"), "-4\n");

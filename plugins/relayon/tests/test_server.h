@@ -53,6 +53,25 @@ struct TestServer {
     PostMessageA(client, WM_DDE_ACK, WPARAM(window), PackDDElParam(WM_DDE_ACK, status, value));
   }
 
+  // Data the client refused is the server's to free again; the tests keep one at a time.
+  std::vector<HGLOBAL> sent;
+  void FreeRefused() {
+    if (!sent.empty()) GlobalFree(sent.back());
+    sent.clear();
+  }
+
+  // Posts the item's value as WM_DDE_DATA (the atom is handed over with it).
+  void SendData(ATOM atom, const std::string& value) {
+    HGLOBAL block = GlobalAlloc(GMEM_DDESHARE | GMEM_MOVEABLE, DWORD(value.size() + 5));
+    uint8_t* p = static_cast<uint8_t*>(GlobalLock(block));
+    p[0] = uint8_t(dataFlags), p[1] = uint8_t(dataFlags >> 8);
+    p[2] = uint8_t(answer == Answer::wrongFormat ? 2u : uint32_t(CF_TEXT)), p[3] = 0;
+    memcpy(p + 4, value.c_str(), value.size() + 1);
+    GlobalUnlock(block);
+    sent.assign(1, block);
+    PostMessageA(client, WM_DDE_DATA, WPARAM(window), PackDDElParam(WM_DDE_DATA, block, atom));
+  }
+
   LRESULT Handle(UINT message, HWND sender, LPARAM l) {
     uintptr_t low = 0, high = 0;
     switch (message) {
@@ -88,13 +107,7 @@ struct TestServer {
           Ack(0, atom);
           return 0;
         }
-        HGLOBAL block = GlobalAlloc(GMEM_DDESHARE | GMEM_MOVEABLE, DWORD(item->second.size() + 5));
-        uint8_t* p = static_cast<uint8_t*>(GlobalLock(block));
-        p[0] = uint8_t(dataFlags), p[1] = uint8_t(dataFlags >> 8);
-        p[2] = uint8_t(answer == Answer::wrongFormat ? 2u : uint32_t(CF_TEXT)), p[3] = 0;
-        memcpy(p + 4, item->second.c_str(), item->second.size() + 1);
-        GlobalUnlock(block);
-        PostMessageA(client, WM_DDE_DATA, WPARAM(window), PackDDElParam(WM_DDE_DATA, block, atom));
+        SendData(atom, item->second);
         return 0;
       }
       case WM_DDE_POKE: {
@@ -119,6 +132,7 @@ struct TestServer {
         UnpackDDElParam(message, l, &low, &high);
         FreeDDElParam(message, l);
         clientAcks.push_back(uint16_t(low));
+        if (!(low & 0x8000)) FreeRefused();
         if (high) GlobalDeleteAtom(ATOM(high));
         return 0;
       case WM_DDE_TERMINATE:
