@@ -2,7 +2,9 @@
 // the exchanges convert at the border. Numbers are read the way the C library reads them.
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "host/mantlet/memory.h"
 #include "plugins/relayon/relayon.h"
@@ -70,14 +72,40 @@ void FreeTextElements(HostArray* array) {
   for (BlockHandle h : owned) FreeRelocatableBlock(h);
 }
 
+// A string array keeps its width (the 16-bit value before the elements); each token becomes
+// one element, cut to the width less its length byte.
+int32_t TextToStringArray(HostArray* array, const char* text, int32_t length) {
+  if (!array->data || GetRelocatableBlockSize(array->data) < 2) return 0;
+  uint16_t width;
+  memcpy(&width, BlockData(array->data), 2);
+  if (width < 1) return 0;
+  if (LayerError e = ResizeRelocatableBlock(array->data, 2 + int32_t(width))) return e;
+  std::vector<uint8_t> element(width);
+  int32_t pos = 0;
+  while (pos < length && text[pos]) {
+    int32_t end = pos;
+    while (end < length && !IsSeparator(text[end])) ++end;
+    std::fill(element.begin(), element.end(), 0);
+    int32_t n = std::min<int32_t>(end - pos, width - 1);
+    element[0] = uint8_t(std::min(n, 255));
+    memcpy(element.data() + 1, text + pos, size_t(element[0]));
+    if (LayerError e = AppendBytesToBlock(array->data, element.data(), width)) return e;
+    array->count++;
+    pos = end;
+    while (pos < length && text[pos] && IsSeparator(text[pos])) ++pos;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int32_t TextToArray(HostArray* array, const char* text, int32_t length) {
   FreeTextElements(array);
   array->count = 0;
   array->current = 0;
+  if (array->type == kTypeStringArray) return TextToStringArray(array, text, length);
   int32_t elementSize = ElementSize(array->type);
-  // String arrays, like arrays of other types, receive no elements.
+  // Arrays of other types receive no elements.
   if (!elementSize) return 0;
   std::string copy(text, size_t(length));  // the readers need the text's end marked
   const char* s = copy.c_str();

@@ -70,6 +70,10 @@ TEST_F(Exchanges, RequestsIntoArrays) {
   EXPECT_EQ(host->GetTextArray("t"), (std::vector<std::string>{"", "red", "green"}));
   server->items["A1"] = "";
   EXPECT_EQ(Out("print(Relayon.RequestArray(c; \"A1\"; t))\nprint(size(t))"), "0\n0\n");
+  // A string array takes each token cut to its width.
+  server->items["A1"] = "one\tthree\r\nfourteen";
+  EXPECT_EQ(Out("array s: string(5)[9]\nprint(Relayon.RequestArray(c; \"A1\"; s))\nprint(size(s))"), "0\n3\n");
+  EXPECT_EQ(host->GetTextArray("s"), (std::vector<std::string>{"one", "three", "fourt"}));
 }
 
 TEST_F(Exchanges, RequestsThatBringNoData) {
