@@ -231,6 +231,7 @@ enum : int16_t {
   kServiceGetGlobalsTable = 159,
   kServiceGetNativeWindow = 161,
   kServiceGetInterfaceCode = 164,
+  kServicePostEventToProcess = 165,
 };
 
 // Host errors in ServiceBlock::error.

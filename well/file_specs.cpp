@@ -17,7 +17,7 @@ void ClearFileSpec(FileSpec* spec) {
   spec->name[0] = 0;
 }
 
-// The spec of a Windows path held in a 260-byte buffer of our own.
+// The file spec of a Windows path held in a 260-byte buffer of our own.
 LayerError SpecOfPath(const char* path, FileSpec* spec) {
   char buffer[kPathBufferSize];
   size_t n = std::strlen(path);
@@ -26,7 +26,7 @@ LayerError SpecOfPath(const char* path, FileSpec* spec) {
   return MakeFileSpecFromPath(spec, buffer);
 }
 
-// The spec of a Windows path and the catalog's facts of what it names.
+// The file spec of a Windows path and the catalog's facts of what it names.
 LayerError CatalogOfPath(const char* path, FileSpec* spec, CatalogInfoBlock* block) {
   if (LayerError e = SpecOfPath(path, spec)) return e;
   return GetSpecCatalogInfo(block, spec);

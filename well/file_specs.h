@@ -13,24 +13,24 @@
 
 namespace well {
 
-// The layer's MakeFileSpec: 0, or -43 when the item does not exist (the spec is still made).
+// The layer's MakeFileSpec: 0, or -43 when the item does not exist (the file spec is still made).
 LayerError BuildFileSpec(FileSpec* spec, int16_t volume, int32_t folderId, const uint8_t* name);
 // A volume or working-folder reference resolved to its real volume and folder; on 0 or -43 the
 // spec is built and that error returned; on any other error nothing is built.
 LayerError FileSpecFromFolderRef(FileSpec* spec, int16_t reference, const uint8_t* name);
 // The open file's volume, parent folder and name.
 LayerError FileSpecFromRefNum(FileSpec* spec, FileRef ref);
-// The spec is cleared first; an empty path gives 0 and the cleared spec. A drive root ("X:\")
+// The file spec is cleared first; an empty path gives 0 and the cleared spec. A drive root ("X:\")
 // gives {its volume, 1, the root}; -35 when the drive is not mapped. Otherwise one trailing
-// backslash is removed, in the caller's buffer, and the path's folder and name make the spec.
+// backslash is removed, in the caller's buffer, and the path's folder and name make the file spec.
 LayerError MakeFileSpecFromPath(FileSpec* spec, char* path);
 // The text as a Windows path, then as above. A path longer than 259 characters is refused with
 // -37 rather than cut, so no other file is ever named.
 LayerError FileSpecFromTextPath(FileSpec* spec, const TextValue* text);
-// The spec's Windows path becomes the text (a new block; the old one is not freed). On failure
+// The file spec's Windows path becomes the text (a new block; the old one is not freed). On failure
 // the text is left alone.
 LayerError TextPathFromFileSpec(TextValue* text, const FileSpec* spec);
-// The catalog information of the spec's item, looked up by name.
+// The catalog information of the file spec's item, looked up by name.
 LayerError GetSpecCatalogInfo(CatalogInfoBlock* block, const FileSpec* spec);
 // For a folder its own id, for a file its parent's.
 LayerError FolderIdOfSpec(const FileSpec* spec, int32_t* id);

@@ -1,4 +1,4 @@
-// Creating and opening files by spec, through the open and save dialogs when the spec has no
+// Creating and opening files by spec, through the open and save dialogs when the file spec has no
 // name. The byte-file commands and the text, picture and table commands share these.
 #pragma once
 
@@ -12,7 +12,7 @@ namespace bytewell {
 // Where the dialogs open: (0, 0) means the usual place, (64, 64).
 ShortPoint DialogPlace(int16_t h, int16_t v);
 
-// The save dialog with the prompt; the chosen folder and name become the spec. Answers whether
+// The save dialog with the prompt; the chosen folder and name become the file spec. Answers whether
 // a file was chosen.
 bool ChooseFileToSaveWithPrompt(const uint8_t* prompt, ShortPoint where, FileSpec* spec);
 // The open dialog with the prompt, showing the types of the type string (up to four four-char
@@ -38,11 +38,11 @@ void ForgetPromptItem();
 // The open dialog's width, which the prompt item spans less a margin on each side.
 constexpr int16_t kOpenDialogWidth = 348;
 
-// When the spec has no name the save dialog asks for one (cancelled: 0 and no file). Any file
+// When the file spec has no name the save dialog asks for one (cancelled: 0 and no file). Any file
 // of that name is replaced: deleted, created with the type and creator, opened for writing.
 LayerError CreateFileWithDialog(FileSpec* spec, FileRef* ref, FourCharCode type,
                                 FourCharCode creator, const uint8_t* prompt);
-// When the spec has no name the open dialog asks for one (cancelled: 0, *ref 0); then the file
+// When the file spec has no name the open dialog asks for one (cancelled: 0, *ref 0); then the file
 // is opened with the permission.
 LayerError OpenFileWithDialog(FileSpec* spec, FileRef* ref, const uint8_t* prompt,
                               const uint8_t* types, int8_t permission);

@@ -42,7 +42,7 @@ ResourceFileRef BaseResourceFile();
 // The structure resource file's reference, or the error of looking for it.
 int16_t StructureResourceFile();
 // The companion resource file's specification of a document named by a host text: 0 when it
-// exists, -43 when it does not (the spec is built in both cases), or the error of the path.
+// exists, -43 when it does not (the file spec is built in both cases), or the error of the path.
 LayerError CompanionSpecOfPath(FileSpec* spec, const TextValue* path);
 
 // Resource files at a file specification, over the Linux path of the item. The open answers -1

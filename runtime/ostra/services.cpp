@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 
+#include "host/mantlet/events.h"
 #include "host/mantlet/memory.h"
 #include "runtime/ostra/format.h"
 #include "runtime/ostra/host.h"
@@ -285,6 +286,18 @@ void GetNativeWindow(ServiceBlock* b) {
   b->error = kHostNoError;
 }
 
+// 165: +266 an event record in the area-event layout, +272 the process it is for. The host's
+// processes share one event queue, so the event joins it.
+void PostEventToProcess(ServiceBlock* b) {
+  const auto* e = static_cast<const AreaEvent*>(b->pointer);
+  if (!e) {
+    b->error = kErrParam;
+    return;
+  }
+  InputEvent event{e->what, e->message, uint32_t(e->when), e->where, e->modifiers};
+  b->error = PostInputEvent(&event) == kNoErr ? int16_t(kHostNoError) : int16_t(kErrParam);
+}
+
 std::map<int16_t, HostService>& table() {
   static std::map<int16_t, HostService> services = {
       {kServiceCreateRecord, CreateRecordService},
@@ -313,6 +326,7 @@ std::map<int16_t, HostService>& table() {
       {kServiceConvertDoubleReal, ConvertDoubleReal},
       {kServiceConvertExtendedReal, ConvertExtendedReal},
       {kServiceGetGlobalsTable, GetGlobalsTable},
+      {kServicePostEventToProcess, PostEventToProcess},
       {kServiceGetNativeWindow, GetNativeWindow},
   };
   return services;

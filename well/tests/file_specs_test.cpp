@@ -60,7 +60,7 @@ TEST_F(FileSpecs, FromPaths) {
   struct Case {
     const char* path;
     LayerError error;
-    bool onT;          // the spec's volume is T:'s (else 0)
+    bool onT;          // the file spec's volume is T:'s (else 0)
     int32_t folderId;  // -1: the folder sub
     const char* name;
   } cases[] = {
@@ -87,7 +87,7 @@ TEST_F(FileSpecs, FromTextPathsAndBack) {
   struct Case {
     std::string path;
     LayerError error;
-    std::string back;  // the path the spec gives back
+    std::string back;  // the path the file spec gives back
   } cases[] = {
       {"T:\\sub\\b.txt", kNoErr, "T:\\sub\\b.txt"},
       {"T:\\SUB\\B.TXT", kNoErr, "T:\\sub\\b.txt"},

@@ -10,7 +10,7 @@ namespace bytewell {
 
 namespace {
 
-// A Windows path as the layer's spec (the file need not exist: -43 still builds the spec).
+// A Windows path as the layer's spec (the file need not exist: -43 still builds the file spec).
 LayerError SpecOfPath(const char* path, FileSpec* spec) {
   VolumeRef folder = 0;
   uint8_t name[64] = {0};

@@ -13,7 +13,6 @@ namespace inputwell {
 
 namespace {
 
-constexpr int16_t kServicePostEventToProcess = 165;
 constexpr FourCharCode kKeySettingsType = ('C' << 24) | ('U' << 16) | ('S' << 8) | 'T';
 constexpr int16_t kKeySettingsId = 0;
 

@@ -30,7 +30,7 @@ std::string PathOf(const FileSpec& s) {
   return e ? "error " + std::to_string(e) : std::string(out);
 }
 
-// The spec of a Windows path, the way the Well library builds it.
+// The file spec of a Windows path, the way the Well library builds it.
 LayerError SpecOf(const std::string& path, FileSpec* spec) {
   VolumeRef wd;
   uint8_t name[64];
@@ -97,7 +97,7 @@ TEST(FileSpecs, MakeFileSpecAnswers) {
   EXPECT_EQ(SpecOf("T:\\docs\\report.TXT", &s), 0);
   EXPECT_EQ(S(s.name), "Report.txt");  // the name as stored
   EXPECT_EQ(PathOf(s), "T:\\Docs\\Report.txt");
-  EXPECT_EQ(SpecOf("T:\\Docs\\new.txt", &s), -43);  // missing: the spec is still built
+  EXPECT_EQ(SpecOf("T:\\Docs\\new.txt", &s), -43);  // missing: the file spec is still built
   EXPECT_EQ(S(s.name), "new.txt");
   EXPECT_EQ(PathOf(s), "T:\\Docs\\new.txt");
   EXPECT_EQ(SpecOf("T:\\nofolder\\x.txt", &s), -120);

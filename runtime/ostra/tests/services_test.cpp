@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "host/hostglobals.h"
+#include "host/mantlet/events.h"
 #include "host/mantlet/graphics.h"
+#include "host/mantlet/input.h"
 #include "host/mantlet/memory.h"
 #include "host/mantlet/windows.h"
 #include "runtime/ostra/host.h"
@@ -288,6 +290,34 @@ TEST(GlobalsTable, LeadsToTheWindowListAndPatterns) {
   EXPECT_NE(g->patternA, nullptr);
   EXPECT_NE(g->patternB, nullptr);
   EXPECT_NE(g->patternC, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A key posted for a process joins the event queue as it was given.
+TEST(PostEventToProcess, QueuesTheEvent) {
+  TestHost host({"TestProbe"});
+  FlushEvents(0xFFFF);
+  AreaEvent key{};
+  key.what = kAreaKeyDown;
+  key.message = 'x';
+  key.modifiers = kModShift;
+  ServiceBlock b{};
+  b.pointer = &key;
+  b.value1 = 1;
+  host.Service(kServicePostEventToProcess, &b);
+  EXPECT_EQ(b.error, 0);
+  InputEvent e{};
+  ASSERT_TRUE(TakeNextEvent(0xFFFF, &e));
+  EXPECT_EQ(e.what, kAreaKeyDown);
+  EXPECT_EQ(e.message, 'x');
+  EXPECT_EQ(e.modifiers, kModShift);
+
+  b = ServiceBlock{};
+  host.Service(kServicePostEventToProcess, &b);
+  EXPECT_EQ(b.error, kErrParam);
 }
 
 }  // namespace
