@@ -4,6 +4,7 @@
 #include "plugins/corvid/encoding_commands.h"
 #include "plugins/corvid/finger.h"
 #include "plugins/corvid/ping.h"
+#include "plugins/corvid/pop3_commands.h"
 #include "plugins/corvid/time_protocol.h"
 
 namespace corvid {
@@ -54,18 +55,18 @@ const CommandEntry kCommands[kLastSelector + 1] = {
     /* 31 */ {0, 0, nullptr},
     /* 32 */ {0, 0, nullptr},
     /* 33 */ {0, 0, nullptr},
-    /* 34 */ {1, 0, nullptr},
-    /* 35 */ {1, 0, nullptr},
-    /* 36 */ {1, 0, nullptr},
-    /* 37 */ {1, 0, nullptr},
-    /* 38 */ {1, 0, nullptr},
-    /* 39 */ {1, 0, nullptr},
-    /* 40 */ {1, 0, nullptr},
-    /* 41 */ {1, 0, nullptr},
+    /* 34 */ {1, 0, CommandPop3Login},
+    /* 35 */ {1, 0, CommandPop3Logout},
+    /* 36 */ {1, 0, CommandPop3MailboxSize},
+    /* 37 */ {1, 0, CommandPop3DeleteRange},
+    /* 38 */ {1, 0, CommandPop3Reset},
+    /* 39 */ {1, 0, CommandPop3MessageInfo},
+    /* 40 */ {1, 0, CommandPop3ListRange},
+    /* 41 */ {1, 0, CommandPop3MessageText},
     /* 42 */ {1, 0, nullptr},
-    /* 43 */ {1, 0, nullptr},
-    /* 44 */ {1, 0, nullptr},
-    /* 45 */ {1, 0, nullptr},
+    /* 43 */ {1, 0, CommandPop3Noop},
+    /* 44 */ {1, 0, CommandPop3FindUniqueId},
+    /* 45 */ {1, 0, CommandPop3Download},
     /* 46 */ {0, 0, nullptr},
     /* 47 */ {0, 0, nullptr},
     /* 48 */ {0, 0, nullptr},

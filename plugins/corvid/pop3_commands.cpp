@@ -1,0 +1,344 @@
+// The POP3 commands. Each checks the session's reference and connection, takes the context's
+// timeout and runs its exchanges through the session.
+#include "plugins/corvid/pop3_commands.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "host/mantlet/memory.h"
+#include "plugins/corvid/host_entry.h"
+#include "plugins/corvid/names.h"
+#include "plugins/corvid/pop3_session.h"
+#include "plugins/corvid/status_texts.h"
+#include "plugins/corvid/strings.h"
+
+namespace corvid {
+
+namespace {
+
+constexpr int32_t kMaxText = 32767;
+
+// The C copy of a secret, wiped before it is freed.
+void freeSecret(char** c) {
+  if (*c) WipeBytes(*c, strlen(*c));
+  FreeCString(c);
+}
+
+// The session of `*ref`, held for the command; 10004 or 10030 (reference cleared) otherwise.
+Status checkPop3Ref(ToolkitContext* context, int32_t* ref, ObjectUse* use, Pop3Session** out) {
+  *out = nullptr;
+  if (!IsRegistered(*ref) || !use->get()) return StatusNotAnObject;
+  Pop3Session* session = static_cast<Pop3Session*>(use->get());
+  if (!Pop3IsConnected(session)) {
+    ReleaseObject(*ref);
+    *ref = 0;
+    return StatusPop3Lost;
+  }
+  session->timeout = context->timeoutSeconds;
+  *out = session;
+  return 0;
+}
+
+void setLongint(HostArray* array, int32_t index, int32_t value) {
+  memcpy(static_cast<uint8_t*>(BlockData(array->data)) + index * 4, &value, 4);
+}
+
+Status setTextBytes(TextValue* text, const uint8_t* bytes, int32_t count) {
+  if (text->handle) {
+    if (LayerError e = ResizeRelocatableBlock(text->handle, count)) return e;
+  } else {
+    text->handle = AllocRelocatableBlock(count);
+    if (!text->handle) return MemoryStatus();
+  }
+  if (count > 0) memcpy(BlockData(text->handle), bytes, size_t(count));
+  text->length = int16_t(count);
+  return 0;
+}
+
+Status readWholeFile(const ToolkitFileRef& file, std::string* out) {
+  std::unique_ptr<FileRefStream> in;
+  if (Status s = OpenFileRefStream(file, "rb", &in)) return s;
+  uint8_t buffer[4096];
+  int64_t n;
+  while ((n = in->Read(buffer, sizeof buffer)) > 0) out->append(reinterpret_cast<char*>(buffer), size_t(n));
+  Status s = in->error();
+  Status c = in->Close();
+  return s ? s : c;
+}
+
+}  // namespace
+
+Status CommandPop3Login(ToolkitContext* context, void** params, ResultCell*) {
+  const uint8_t* host = static_cast<const uint8_t*>(params[0]);
+  const uint8_t* user = static_cast<const uint8_t*>(params[1]);
+  const uint8_t* password = static_cast<const uint8_t*>(params[2]);
+  int16_t apop = *static_cast<int16_t*>(params[3]);
+  int32_t* ref = static_cast<int32_t*>(params[4]);
+  *ref = 0;
+  uint32_t address = 0;
+  if (Status s = ResolveHostName(host, &address)) return s;
+  Pop3Session* session = new (std::nothrow) Pop3Session(context->timeoutSeconds);
+  if (!session) return StatusMemory;
+  Status s = Pop3Connect(session, address);
+  char* userC = nullptr;
+  char* passwordC = nullptr;
+  if (!s) s = PascalToNewC(user, 0, &userC);
+  if (!s) s = PascalToNewC(password, 0, &passwordC);
+  if (!s) s = Pop3Login(session, userC, passwordC, apop != 0);
+  FreeCString(&userC);
+  freeSecret(&passwordC);
+  if (s) {
+    delete session;
+    return s;
+  }
+  *ref = RegisterObject(session);
+  return 0;
+}
+
+Status CommandPop3Logout(ToolkitContext* context, void** params, ResultCell*) {
+  int32_t* ref = static_cast<int32_t*>(params[0]);
+  if (*ref == 0) return 0;
+  Pop3Session* session = static_cast<Pop3Session*>(FindObject(*ref, ObjectKind::Pop3Session));
+  if (!session) return StatusNotAnObject;
+  session->timeout = context->timeoutSeconds;
+  Pop3IsConnected(session);
+  Pop3Quit(session);  // whatever it answers, the session ends
+  ReleaseObject(*ref);
+  *ref = 0;
+  return 0;
+}
+
+Status CommandPop3MailboxSize(ToolkitContext* context, void** params, ResultCell*) {
+  int32_t* ref = static_cast<int32_t*>(params[0]);
+  int32_t* count = static_cast<int32_t*>(params[1]);
+  int32_t* size = static_cast<int32_t*>(params[2]);
+  *count = -1;
+  *size = -1;
+  ObjectUse use(*ref, ObjectKind::Pop3Session);
+  Pop3Session* session;
+  if (Status s = checkPop3Ref(context, ref, &use, &session)) return s;
+  uint32_t c = 0, z = 0;
+  if (Status s = Pop3Stat(session, &c, &z)) return s;
+  *count = int32_t(c);
+  *size = int32_t(z);
+  return 0;
+}
+
+Status CommandPop3DeleteRange(ToolkitContext* context, void** params, ResultCell*) {
+  int32_t* ref = static_cast<int32_t*>(params[0]);
+  int32_t first = *static_cast<int32_t*>(params[1]);
+  int32_t last = *static_cast<int32_t*>(params[2]);
+  ObjectUse use(*ref, ObjectKind::Pop3Session);
+  Pop3Session* session;
+  if (Status s = checkPop3Ref(context, ref, &use, &session)) return s;
+  if (first <= 0) return StatusPop3BadNumber;
+  if (last < first) return 0;
+  return Pop3DeleteRange(session, uint32_t(first), uint32_t(last));
+}
+
+Status CommandPop3Reset(ToolkitContext* context, void** params, ResultCell*) {
+  int32_t* ref = static_cast<int32_t*>(params[0]);
+  ObjectUse use(*ref, ObjectKind::Pop3Session);
+  Pop3Session* session;
+  if (Status s = checkPop3Ref(context, ref, &use, &session)) return s;
+  return Pop3Reset(session);
+}
+
+Status CommandPop3Noop(ToolkitContext* context, void** params, ResultCell*) {
+  int32_t* ref = static_cast<int32_t*>(params[0]);
+  ObjectUse use(*ref, ObjectKind::Pop3Session);
+  Pop3Session* session;
+  if (Status s = checkPop3Ref(context, ref, &use, &session)) return s;
+  return Pop3Noop(session);
+}
+
+Status CommandPop3MessageInfo(ToolkitContext* context, void** params, ResultCell*) {
+  int32_t* ref = static_cast<int32_t*>(params[0]);
+  int32_t number = *static_cast<int32_t*>(params[1]);
+  int32_t* size = static_cast<int32_t*>(params[2]);
+  uint8_t* uniqueId = static_cast<uint8_t*>(params[3]);
+  uniqueId[0] = 0;
+  ObjectUse use(*ref, ObjectKind::Pop3Session);
+  Pop3Session* session;
+  if (Status s = checkPop3Ref(context, ref, &use, &session)) return s;
+  if (number < 1) return StatusPop3BadNumber;
+  uint32_t z = 0;
+  char id[kPop3MaxUniqueId + 1];
+  Status s = Pop3ListOne(session, uint32_t(number), &z, id);
+  if (s) {
+    *size = -1;
+    return s;
+  }
+  *size = int32_t(z);
+  CToPascalBounded(id, uniqueId, kPop3MaxUniqueId);
+  return 0;
+}
+
+Status CommandPop3ListRange(ToolkitContext* context, void** params, ResultCell*) {
+  int32_t* ref = static_cast<int32_t*>(params[0]);
+  int32_t first = *static_cast<int32_t*>(params[1]);
+  int32_t last = *static_cast<int32_t*>(params[2]);
+  HostArray* sizes = static_cast<HostArray*>(params[3]);
+  HostArray* numbers = static_cast<HostArray*>(params[4]);
+  HostArray* ids = static_cast<HostArray*>(params[5]);
+  ObjectUse use(*ref, ObjectKind::Pop3Session);
+  Pop3Session* session;
+  if (Status s = checkPop3Ref(context, ref, &use, &session)) return s;
+  if (sizes->type != kTypeLongintArray || numbers->type != kTypeLongintArray ||
+      ids->type != kTypeStringArray)
+    return StatusBadArrayType;
+  auto emptyAll = [&] {
+    ResizeHostArray(0, sizes);
+    ResizeHostArray(0, numbers);
+    ResizeHostArray(0, ids);
+  };
+  if (first <= 0) {
+    emptyAll();
+    return StatusPop3BadNumber;
+  }
+  if (last < first) {
+    emptyAll();
+    return 0;
+  }
+  uint32_t count = 0, total = 0;
+  Status s = Pop3Stat(session, &count, &total);
+  if (!s) {
+    if (count < uint32_t(last)) last = int32_t(count);
+    if (last < first) first = last;
+    // An empty mailbox lists nothing.
+    int32_t n = last >= 1 ? last - first + 1 : 0;
+    if (!(s = ResizeHostArray(n, sizes)) && !(s = ResizeHostArray(n, numbers))) s = ResizeHostArray(n, ids);
+    int32_t filled = 0;
+    for (int32_t k = first; !s && k >= 1 && k <= last; k++) {
+      uint32_t z = 0;
+      char id[kPop3MaxUniqueId + 1];
+      if (Pop3ListOne(session, uint32_t(k), &z, id) != 0) continue;  // skipped, the rest go on
+      filled++;
+      setLongint(sizes, filled, int32_t(z));
+      setLongint(numbers, filled, k);
+      s = SetArrayText(filled, reinterpret_cast<const uint8_t*>(id), int32_t(strlen(id)), ids);
+    }
+    if (!s && !(s = ResizeHostArray(filled, sizes)) && !(s = ResizeHostArray(filled, numbers)))
+      s = ResizeHostArray(filled, ids);
+  }
+  if (s) emptyAll();
+  return s;
+}
+
+Status CommandPop3MessageText(ToolkitContext* context, void** params, ResultCell*) {
+  int32_t* ref = static_cast<int32_t*>(params[0]);
+  int32_t number = *static_cast<int32_t*>(params[1]);
+  int32_t offset = *static_cast<int32_t*>(params[2]);
+  int32_t length = *static_cast<int32_t*>(params[3]);
+  TextValue* text = static_cast<TextValue*>(params[4]);
+  ObjectUse use(*ref, ObjectKind::Pop3Session);
+  Pop3Session* session;
+  if (Status s = checkPop3Ref(context, ref, &use, &session)) return s;
+  if (number <= 0) return StatusPop3BadNumber;
+  if (offset < 0) return StatusPop3BadOffset;
+  if (length <= 0) return StatusPop3BadLength;
+  if (Status s = setTextBytes(text, nullptr, 0)) return s;
+  ToolkitFileRef file;
+  Status s = CreateTempFile(&file);
+  if (s) return s;
+  s = Pop3Retrieve(session, false, uint32_t(number), file);
+  std::string message;
+  if (!s) s = readWholeFile(file, &message);
+  ReleaseFileRef(&file);
+  if (s) return s;
+  if (context->stripLinefeeds) {
+    size_t n = 0;
+    for (size_t i = 0; i < message.size(); i++)
+      if (!(message[i] == 10 && i > 0 && message[i - 1] == 13)) message[n++] = message[i];
+    message.resize(n);
+  }
+  if (uint64_t(offset) >= message.size()) return StatusPop3BadOffset;
+  if (length > kMaxText) length = kMaxText;
+  size_t take = std::min(message.size() - size_t(offset), size_t(length));
+  if (Status m = setTextBytes(text, reinterpret_cast<const uint8_t*>(message.data()) + offset,
+                              int32_t(take))) {
+    setTextBytes(text, nullptr, 0);
+    return m;
+  }
+  return 0;
+}
+
+Status CommandPop3FindUniqueId(ToolkitContext* context, void** params, ResultCell*) {
+  int32_t* ref = static_cast<int32_t*>(params[0]);
+  const uint8_t* uniqueId = static_cast<const uint8_t*>(params[1]);
+  int32_t* number = static_cast<int32_t*>(params[2]);
+  *number = 0;
+  ObjectUse use(*ref, ObjectKind::Pop3Session);
+  Pop3Session* session;
+  if (Status s = checkPop3Ref(context, ref, &use, &session)) return s;
+  std::string wanted(reinterpret_cast<const char*>(uniqueId + 1), uniqueId[0]);
+  ToolkitFileRef file;
+  Status s = CreateTempFile(&file);
+  if (s) return s;
+  s = Pop3UidList(session, file);
+  std::string list;
+  if (!s) s = readWholeFile(file, &list);
+  ReleaseFileRef(&file);
+  if (s) return s;
+  size_t at = 0;
+  while (at < list.size()) {
+    size_t end = list.find('\n', at);
+    if (end == std::string::npos) end = list.size();
+    std::string line = list.substr(at, std::min(end - at, size_t(2047)));
+    at = end + 1;
+    unsigned long n = 0;
+    char word[512];
+    if (sscanf(line.c_str(), "%lu%511s", &n, word) == 2 && wanted == word) {
+      *number = int32_t(n);
+      break;
+    }
+  }
+  return 0;
+}
+
+Status CommandPop3Download(ToolkitContext* context, void** params, ResultCell*) {
+  int32_t* ref = static_cast<int32_t*>(params[0]);
+  int32_t number = *static_cast<int32_t*>(params[1]);
+  int16_t headersOnly = *static_cast<int16_t*>(params[2]);
+  TextValue* path = static_cast<TextValue*>(params[3]);
+  ObjectUse use(*ref, ObjectKind::Pop3Session);
+  Pop3Session* session;
+  if (Status s = checkPop3Ref(context, ref, &use, &session)) return s;
+  if (number <= 0) return StatusPop3BadNumber;
+  FourCharCode creator = CreatorCode(2);
+  FourCharCode type = FourCC("TEXT");
+  ToolkitFileRef file;
+  ClearFileRef(&file);
+  bool hasFolderPart = false;
+  Status s;
+  if (path->length <= 0 || !path->handle) {
+    char base[256];
+    ListItemToC(kListFileNames, 1, base);
+    s = CreateNumberedTextFile(&file, &context->mailFolder, base, creator, type);
+  } else {
+    const char* bytes = static_cast<const char*>(BlockData(path->handle));
+    for (int32_t i = 0; i < path->length; i++)
+      if (bytes[i] == '\\' || bytes[i] == ':' || bytes[i] == '/') hasFolderPart = true;
+    s = FileRefFromText(&context->mailFolder, path, &file);
+    if (s == -43) {
+      s = CreateFileWithType(file, creator, type);
+    } else if (!s) {
+      // An existing file is kept: the message goes to a free variant of its name.
+      char name[kMaxFileNameLength + 1];
+      FileRefNameC(file, name, kMaxFileNameLength);
+      FolderRef folder = FolderOfFileRef(file);
+      s = CreateUniqueFile(&file, &folder, name, creator, type);
+    }
+  }
+  if (s) return s;
+  s = Pop3Retrieve(session, headersOnly != 0, uint32_t(number), file);
+  if (s) {
+    DeleteFileRef(file);
+    return s;
+  }
+  return FileRefToText(file, !hasFolderPart, path);
+}
+
+}  // namespace corvid
