@@ -21,27 +21,31 @@ enum : UINT {
   GMEM_MODIFY = 0x0080,
 };
 
+// Link names of their own: the DDE and process areas declare calls of the same Windows names
+// over other registries (host/win32/dde.h, host/win32/processes.h).
+#define MODULE_ENTRY(name) __asm__("w32mod_" #name) WIN32_API
+
 extern "C" {
 // A Windows path (with a drive or a backslash) is found through the drive table; any other name
 // goes to the loader as it stands, and without a '/' the loader's own search finds it.
 // Failure answers 0 with ERROR_MOD_NOT_FOUND.
-WIN32_API HMODULE LoadLibraryA(const char* name);
+HMODULE LoadLibraryA(const char* name) MODULE_ENTRY(LoadLibraryA);
 // Null when the module is not one of ours or has no such export.
-WIN32_API FARPROC GetProcAddress(HMODULE module, const char* name);
-WIN32_API BOOL FreeLibrary(HMODULE module);
+FARPROC GetProcAddress(HMODULE module, const char* name) MODULE_ENTRY(GetProcAddress);
+BOOL FreeLibrary(HMODULE module) MODULE_ENTRY(FreeLibrary);
 // True while the number is a loaded module of the registry.
-WIN32_API BOOL IsLoadedModule(HMODULE module);
+BOOL IsLoadedModule(HMODULE module) MODULE_ENTRY(IsLoadedModule);
 
 // Blocks are always zeroed, whatever the flags. 0 on failure.
-WIN32_API HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);
+HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) MODULE_ENTRY(GlobalAlloc);
 // 0 when freed; the handle itself when it is not a block of ours.
-WIN32_API HGLOBAL GlobalFree(HGLOBAL block);
+HGLOBAL GlobalFree(HGLOBAL block) MODULE_ENTRY(GlobalFree);
 // The block's address (below 2 GB), null for a bad handle.
-WIN32_API void* GlobalLock(HGLOBAL block);
+void* GlobalLock(HGLOBAL block) MODULE_ENTRY(GlobalLock);
 // Non-zero while the block stays locked.
-WIN32_API BOOL GlobalUnlock(HGLOBAL block);
-WIN32_API DWORD GlobalSize(HGLOBAL block);
+BOOL GlobalUnlock(HGLOBAL block) MODULE_ENTRY(GlobalUnlock);
+DWORD GlobalSize(HGLOBAL block) MODULE_ENTRY(GlobalSize);
 // A size that fits the block's pages keeps its address; a larger one moves an unlocked block
 // and fails (0) for a locked one. New bytes are zero. GMEM_MODIFY keeps the block as it is.
-WIN32_API HGLOBAL GlobalReAlloc(HGLOBAL block, DWORD bytes, UINT flags);
+HGLOBAL GlobalReAlloc(HGLOBAL block, DWORD bytes, UINT flags) MODULE_ENTRY(GlobalReAlloc);
 }

@@ -44,7 +44,7 @@ uint8_t* MapLow(size_t length) {
 
 }  // namespace
 
-extern "C" WIN32_API HGLOBAL GlobalAlloc(UINT, DWORD bytes) {
+extern "C" HGLOBAL GlobalAlloc(UINT, DWORD bytes) {
   // Larger than a 32-bit process could ever have: refused before mapping.
   if (bytes > 0x7FFFFFFFu) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -68,7 +68,7 @@ extern "C" WIN32_API HGLOBAL GlobalAlloc(UINT, DWORD bytes) {
   return HGLOBAL(blocks.size());
 }
 
-extern "C" WIN32_API HGLOBAL GlobalFree(HGLOBAL h) {
+extern "C" HGLOBAL GlobalFree(HGLOBAL h) {
   GlobalBlock* b = FindBlock(h);
   if (!b) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -79,7 +79,7 @@ extern "C" WIN32_API HGLOBAL GlobalFree(HGLOBAL h) {
   return 0;
 }
 
-extern "C" WIN32_API void* GlobalLock(HGLOBAL h) {
+extern "C" void* GlobalLock(HGLOBAL h) {
   GlobalBlock* b = FindBlock(h);
   if (!b) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -89,7 +89,7 @@ extern "C" WIN32_API void* GlobalLock(HGLOBAL h) {
   return b->bytes;
 }
 
-extern "C" WIN32_API BOOL GlobalUnlock(HGLOBAL h) {
+extern "C" BOOL GlobalUnlock(HGLOBAL h) {
   GlobalBlock* b = FindBlock(h);
   if (!b) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -100,7 +100,7 @@ extern "C" WIN32_API BOOL GlobalUnlock(HGLOBAL h) {
   return b->locks > 0 ? 1 : 0;
 }
 
-extern "C" WIN32_API DWORD GlobalSize(HGLOBAL h) {
+extern "C" DWORD GlobalSize(HGLOBAL h) {
   GlobalBlock* b = FindBlock(h);
   if (!b) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -109,7 +109,7 @@ extern "C" WIN32_API DWORD GlobalSize(HGLOBAL h) {
   return b->size;
 }
 
-extern "C" WIN32_API HGLOBAL GlobalReAlloc(HGLOBAL h, DWORD bytes, UINT flags) {
+extern "C" HGLOBAL GlobalReAlloc(HGLOBAL h, DWORD bytes, UINT flags) {
   GlobalBlock* b = FindBlock(h);
   if (!b) {
     SetLastError(ERROR_INVALID_HANDLE);

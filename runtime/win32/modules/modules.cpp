@@ -31,7 +31,7 @@ LoadedModule* FindModule(HMODULE module) {
 
 }  // namespace
 
-extern "C" WIN32_API HMODULE LoadLibraryA(const char* name) {
+extern "C" HMODULE LoadLibraryA(const char* name) {
   if (!name || !name[0]) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -71,7 +71,7 @@ extern "C" WIN32_API HMODULE LoadLibraryA(const char* name) {
   return HMODULE(modules.size());
 }
 
-extern "C" WIN32_API FARPROC GetProcAddress(HMODULE module, const char* name) {
+extern "C" FARPROC GetProcAddress(HMODULE module, const char* name) {
   LoadedModule* m = FindModule(module);
   if (!m || !name) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -82,7 +82,7 @@ extern "C" WIN32_API FARPROC GetProcAddress(HMODULE module, const char* name) {
   return reinterpret_cast<FARPROC>(address);
 }
 
-extern "C" WIN32_API BOOL FreeLibrary(HMODULE module) {
+extern "C" BOOL FreeLibrary(HMODULE module) {
   LoadedModule* m = FindModule(module);
   if (!m) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -95,4 +95,4 @@ extern "C" WIN32_API BOOL FreeLibrary(HMODULE module) {
   return 1;
 }
 
-extern "C" WIN32_API BOOL IsLoadedModule(HMODULE module) { return FindModule(module) ? 1 : 0; }
+extern "C" BOOL IsLoadedModule(HMODULE module) { return FindModule(module) ? 1 : 0; }
