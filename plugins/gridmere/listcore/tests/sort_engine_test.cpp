@@ -35,7 +35,7 @@ int32_t ElementSize(const Column& c) {
 template <class T>
 Column ScalarColumn(int32_t type, int32_t direction, const std::vector<T>& rows) {
   Column c{type, direction, 0, std::vector<uint8_t>((rows.size() + 1) * sizeof(T), 0xEE)};
-  std::memcpy(c.bytes.data() + sizeof(T), rows.data(), rows.size() * sizeof(T));
+  if (!rows.empty()) std::memcpy(c.bytes.data() + sizeof(T), rows.data(), rows.size() * sizeof(T));
   return c;
 }
 
@@ -72,7 +72,7 @@ struct TextStore {
     t.handle = AllocRelocatableBlock(static_cast<int32_t>(s.size()));
     std::memcpy(BlockData(t.handle), s.data(), s.size());
     LockBlock(t.handle);
-    blocks.push_back(t.handle);
+    blocks.push_back(BlockHandle{t.handle});
     return t;
   }
 };
@@ -104,7 +104,7 @@ void Sort(std::vector<Column>& columns, int16_t keys, int32_t rows, bool saveScr
 template <class T>
 std::vector<T> Rows(const Column& c, int32_t rows) {
   std::vector<T> out(static_cast<size_t>(rows));
-  std::memcpy(out.data(), c.bytes.data() + sizeof(T), out.size() * sizeof(T));
+  if (!out.empty()) std::memcpy(out.data(), c.bytes.data() + sizeof(T), out.size() * sizeof(T));
   return out;
 }
 
