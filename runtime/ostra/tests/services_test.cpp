@@ -311,9 +311,13 @@ TEST(PostEventToProcess, QueuesTheEvent) {
   EXPECT_EQ(b.error, 0);
   InputEvent e{};
   ASSERT_TRUE(TakeNextEvent(0xFFFF, &e));
-  EXPECT_EQ(e.what, kAreaKeyDown);
-  EXPECT_EQ(e.message, 'x');
-  EXPECT_EQ(e.modifiers, kModShift);
+  // Packed fields are read by value.
+  int16_t what = e.what;
+  int32_t message = e.message;
+  uint16_t modifiers = e.modifiers;
+  EXPECT_EQ(what, kAreaKeyDown);
+  EXPECT_EQ(message, 'x');
+  EXPECT_EQ(modifiers, kModShift);
 
   b = ServiceBlock{};
   host.Service(kServicePostEventToProcess, &b);
