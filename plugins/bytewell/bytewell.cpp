@@ -8,6 +8,7 @@
 
 #include "host/mantlet/memory.h"
 #include "host/ostra.h"
+#include "well/contract.h"
 #include "well/host_entry.h"
 #include "well/strings.h"
 #include "well/text_values.h"
@@ -25,18 +26,9 @@ namespace {
 constexpr int32_t kLastSelector = 35;
 constexpr int32_t kFirstTableSelector = 17;
 
-void Version(ResultCell* result) {
-  uint8_t* s = static_cast<uint8_t*>(result->address);
-  well::PascalFromCString("Bytewell", s);
-  well::AppendCStringToPascal(" v", s);
-  well::AppendCStringToPascal("2.6", s);
-}
+void Version(ResultCell* result) { well::VersionResult("Bytewell", result); }
 
-void DebugText(ResultCell* result) {
-  uint8_t s[256];
-  well::PascalFromCString("Debug logging disabled!", s);
-  well::TextValueFromPascal(s, static_cast<TextValue*>(result->address));
-}
+void DebugText(ResultCell* result) { well::DebugTextResult(result); }
 
 void SetInteger(ResultCell* result, int16_t status) { result->value = status; }
 

@@ -11,6 +11,7 @@
 #include "plugins/dirwell/file_ops.h"
 #include "plugins/dirwell/parameters.h"
 #include "plugins/dirwell/volumes.h"
+#include "well/contract.h"
 #include "well/host_entry.h"
 #include "well/strings.h"
 #include "well/text_values.h"
@@ -67,18 +68,9 @@ void EmptyResult(int32_t selector, ResultCell* result) {
   }
 }
 
-void Version(ResultCell* result) {
-  uint8_t* s = StringResult(result);
-  well::PascalFromCString("Dirwell", s);
-  well::AppendCStringToPascal(" v", s);
-  well::AppendCStringToPascal("2.6", s);
-}
+void Version(ResultCell* result) { well::VersionResult("Dirwell", result); }
 
-void DebugText(ResultCell* result) {
-  uint8_t s[256];
-  well::PascalFromCString("Debug logging disabled!", s);
-  well::TextValueFromPascal(s, TextResult(result));
-}
+void DebugText(ResultCell* result) { well::DebugTextResult(result); }
 
 void Dispatch(int32_t selector, void** params, ResultCell* result) {
   if (!HasParams(selector, params)) {

@@ -17,6 +17,7 @@
 #include "plugins/forkwell/resource_ops.h"
 #include "plugins/forkwell/resource_stack.h"
 #include "plugins/forkwell/string_commands.h"
+#include "well/contract.h"
 #include "well/host_entry.h"
 #include "well/strings.h"
 #include "well/text_values.h"
@@ -54,21 +55,9 @@ bool HasStatusResult(int32_t s) {
 
 bool IsAreaSelector(int32_t s) { return s == 25 || s == 28 || s == 33; }
 
-void Version(ResultCell* result) {
-  uint8_t* s = static_cast<uint8_t*>(result->address);
-  if (!s) return;
-  well::PascalFromCString("Forkwell", s);
-  well::AppendCStringToPascal(" v", s);
-  well::AppendCStringToPascal("2.6", s);
-}
+void Version(ResultCell* result) { well::VersionResult("Forkwell", result); }
 
-void DebugText(ResultCell* result) {
-  TextValue* t = static_cast<TextValue*>(result->address);
-  if (!t) return;
-  uint8_t s[256];
-  well::PascalFromCString("Debug logging disabled!", s);
-  well::TextValueFromPascal(s, t);
-}
+void DebugText(ResultCell* result) { well::DebugTextResult(result); }
 
 uint8_t* StringResult(ResultCell* result) { return static_cast<uint8_t*>(result->address); }
 TextValue* TextResult(ResultCell* result) { return static_cast<TextValue*>(result->address); }

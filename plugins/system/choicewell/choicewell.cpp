@@ -8,6 +8,7 @@
 #include "menu_commands.h"
 #include "menu_ids.h"
 #include "native_menu_bar.h"
+#include "well/contract.h"
 #include "well/host_entry.h"
 #include "well/strings.h"
 #include "well/text_values.h"
@@ -23,13 +24,7 @@ HostArray* Arr(void** params, int i) { return static_cast<HostArray*>(params[i])
 
 void Dispatch(int32_t selector, void** params, BlockHandle state, ResultCell* result) {
   switch (selector) {
-    case 1: {
-      uint8_t* s = static_cast<uint8_t*>(result->address);
-      well::PascalFromCString("Choicewell", s);
-      well::AppendCStringToPascal(" v", s);
-      well::AppendCStringToPascal("2.6", s);
-      break;
-    }
+    case 1: well::VersionResult("Choicewell", result); break;
     case 2:
       CreateMenu(Int(params, 0), Int(params, 1), Str(params, 2), static_cast<int16_t*>(params[4]),
                  FillFromItemList, Str(params, 3));
@@ -145,12 +140,7 @@ void Dispatch(int32_t selector, void** params, BlockHandle state, ResultCell* re
     case 32:
       RestoreNativeMenuBar(state);
       break;
-    case 33: {
-      uint8_t s[256];
-      well::PascalFromCString("Debug logging disabled!", s);
-      well::TextValueFromPascal(s, static_cast<TextValue*>(result->address));
-      break;
-    }
+    case 33: well::DebugTextResult(result); break;
     default:
       break;
   }

@@ -3,6 +3,7 @@
 #include "clipboard_commands.h"
 #include "host/mantlet/memory.h"
 #include "host/ostra.h"
+#include "well/contract.h"
 #include "well/memory_status.h"
 #include "well/host_entry.h"
 #include "well/strings.h"
@@ -12,13 +13,7 @@ namespace heapwell {
 
 void Dispatch(int32_t selector, void** params, ResultCell* result) {
   switch (selector) {
-    case 1: {
-      uint8_t* s = static_cast<uint8_t*>(result->address);
-      well::PascalFromCString("Heapwell", s);
-      well::AppendCStringToPascal(" v", s);
-      well::AppendCStringToPascal("2.6", s);
-      break;
-    }
+    case 1: well::VersionResult("Heapwell", result); break;
     // One figure answers all six: the layer has one heap, without purgeable or system parts.
     case 2: case 3: case 4: case 5: case 6: case 8:
       result->value = AvailableMemorySize();
@@ -51,12 +46,7 @@ void Dispatch(int32_t selector, void** params, ResultCell* result) {
                                         ClipboardTypeFromParam(static_cast<uint8_t*>(params[1])),
                                         *static_cast<int16_t*>(params[2]));
       break;
-    case 17: {
-      uint8_t s[256];
-      well::PascalFromCString("Debug logging disabled!", s);
-      well::TextValueFromPascal(s, static_cast<TextValue*>(result->address));
-      break;
-    }
+    case 17: well::DebugTextResult(result); break;
     default:
       break;
   }

@@ -10,6 +10,7 @@
 #include "host/mantlet/input.h"
 #include "host/ostra.h"
 #include "plugins/system/inputwell/commands.h"
+#include "well/contract.h"
 #include "well/host_entry.h"
 #include "well/strings.h"
 #include "well/text_values.h"
@@ -45,8 +46,6 @@ bool HasParams(int32_t selector, void** params) {
   return true;
 }
 
-TextValue* TextResult(ResultCell* result) { return static_cast<TextValue*>(result->address); }
-uint8_t* StringResult(ResultCell* result) { return static_cast<uint8_t*>(result->address); }
 // An integer result is sign-extended into the cell.
 void SetInteger(ResultCell* result, int32_t value) { result->value = int16_t(value); }
 
@@ -62,18 +61,9 @@ void EmptyResult(int32_t selector, ResultCell* result) {
 int16_t Integer(void** params, int i) { return *static_cast<int16_t*>(params[i]); }
 int32_t* Longint(void** params, int i) { return static_cast<int32_t*>(params[i]); }
 
-void Version(ResultCell* result) {
-  uint8_t* s = StringResult(result);
-  well::PascalFromCString("Inputwell", s);
-  well::AppendCStringToPascal(" v", s);
-  well::AppendCStringToPascal("2.6", s);
-}
+void Version(ResultCell* result) { well::VersionResult("Inputwell", result); }
 
-void DebugText(ResultCell* result) {
-  uint8_t s[256];
-  well::PascalFromCString("Debug logging disabled!", s);
-  well::TextValueFromPascal(s, TextResult(result));
-}
+void DebugText(ResultCell* result) { well::DebugTextResult(result); }
 
 void Dispatch(int32_t selector, void** params, ResultCell* result) {
   if (!HasParams(selector, params)) {

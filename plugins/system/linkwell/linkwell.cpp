@@ -1,6 +1,7 @@
 // Linkwell, the alias plug-in of the Well family. Its dispatcher answers only its version,
 // two commands that return 0 and the debug text; every other selector is left alone.
 #include "host/ostra.h"
+#include "well/contract.h"
 #include "well/host_entry.h"
 #include "well/strings.h"
 #include "well/text_values.h"
@@ -9,23 +10,12 @@ namespace linkwell {
 
 void Dispatch(int32_t selector, ResultCell* result) {
   switch (selector) {
-    case 1: {
-      uint8_t* s = static_cast<uint8_t*>(result->address);
-      well::PascalFromCString("Linkwell", s);
-      well::AppendCStringToPascal(" v", s);
-      well::AppendCStringToPascal("2.6", s);
-      break;
-    }
+    case 1: well::VersionResult("Linkwell", result); break;
     case 2:
     case 10:
       result->value = 0;
       break;
-    case 21: {
-      uint8_t s[256];
-      well::PascalFromCString("Debug logging disabled!", s);
-      well::TextValueFromPascal(s, static_cast<TextValue*>(result->address));
-      break;
-    }
+    case 21: well::DebugTextResult(result); break;
     default:
       break;
   }

@@ -7,6 +7,7 @@
 #include "plugins/system/panewell/params.h"
 #include "plugins/system/panewell/screens.h"
 #include "plugins/system/panewell/windows.h"
+#include "well/contract.h"
 #include "well/strings.h"
 #include "well/text_values.h"
 
@@ -44,18 +45,9 @@ bool TakesWindow(int32_t selector) {
          selector == 35 || selector == 44 || selector == 45;
 }
 
-void Version(ResultCell* result) {
-  uint8_t* s = static_cast<uint8_t*>(result->address);
-  well::PascalFromCString("Panewell", s);
-  well::AppendCStringToPascal(" v", s);
-  well::AppendCStringToPascal("2.6", s);
-}
+void Version(ResultCell* result) { well::VersionResult("Panewell", result); }
 
-void DebugText(ResultCell* result) {
-  uint8_t s[256];
-  well::PascalFromCString("Debug logging disabled!", s);
-  well::TextValueFromPascal(s, static_cast<TextValue*>(result->address));
-}
+void DebugText(ResultCell* result) { well::DebugTextResult(result); }
 
 void WindowTitle(WindowRef w, ResultCell* result) {
   uint8_t* s = static_cast<uint8_t*>(result->address);

@@ -4,6 +4,7 @@
 
 #include "host/ostra.h"
 #include "plugins/system/probewell/commands.h"
+#include "well/contract.h"
 #include "well/host_entry.h"
 #include "well/host_environment.h"
 #include "well/memory_status.h"
@@ -26,18 +27,9 @@ void SetInteger(ResultCell* result, int16_t v) { result->value = v; }
 
 void SetBoolean(ResultCell* result, bool v) { result->value = v ? 1 : 0; }
 
-void Version(ResultCell* result) {
-  uint8_t* s = static_cast<uint8_t*>(result->address);
-  well::PascalFromCString("Probewell", s);
-  well::AppendCStringToPascal(" v", s);
-  well::AppendCStringToPascal("2.6", s);
-}
+void Version(ResultCell* result) { well::VersionResult("Probewell", result); }
 
-void DebugText(ResultCell* result) {
-  uint8_t s[256];
-  well::PascalFromCString("Debug logging disabled!", s);
-  well::TextValueFromPascal(s, static_cast<TextValue*>(result->address));
-}
+void DebugText(ResultCell* result) { well::DebugTextResult(result); }
 
 // Selectors 46..55: the two operands; p2 is a longint for 46..48, a bit number for 50..55.
 void BitCommand(int32_t selector, void** params, ResultCell* result) {

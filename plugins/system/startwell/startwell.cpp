@@ -7,6 +7,7 @@
 
 #include "host/ostra.h"
 #include "plugins/system/startwell/commands.h"
+#include "well/contract.h"
 #include "well/host_entry.h"
 #include "well/strings.h"
 #include "well/text_values.h"
@@ -54,18 +55,9 @@ void EmptyResult(int32_t selector, ResultCell* result) {
 const TextValue* Text(void** params, int i) { return static_cast<const TextValue*>(params[i]); }
 bool Flag(void** params, int i) { return params[i] && *static_cast<const uint8_t*>(params[i]) != 0; }
 
-void Version(ResultCell* result) {
-  uint8_t* s = static_cast<uint8_t*>(result->address);
-  well::PascalFromCString("Startwell", s);
-  well::AppendCStringToPascal(" v", s);
-  well::AppendCStringToPascal("2.6", s);
-}
+void Version(ResultCell* result) { well::VersionResult("Startwell", result); }
 
-void DebugText(ResultCell* result) {
-  uint8_t s[256];
-  well::PascalFromCString("Debug logging disabled!", s);
-  well::TextValueFromPascal(s, static_cast<TextValue*>(result->address));
-}
+void DebugText(ResultCell* result) { well::DebugTextResult(result); }
 
 void Dispatch(int32_t selector, void** params, ResultCell* result) {
   if (!HasParams(selector, params)) {
