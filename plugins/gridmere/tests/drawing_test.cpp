@@ -1,0 +1,210 @@
+// Pixels of the drawn grid: a scroll's partial redraw equals a full redraw at the same place,
+// highlighting twice restores the row, each cell type's text lands in its cell with its
+// justification, damaged cells draw as empty, and small reference images of a whole area.
+#include <algorithm>
+#include <cstring>
+
+#include "host/mantlet/graphics_picture.h"
+#include "plugins/gridmere/tests/grid_fixture.h"
+
+namespace {
+
+class GridDrawing : public GridTest {
+ protected:
+  // The black pixels' columns in a rectangle: first and last, -1 when none.
+  std::pair<int, int> InkColumns(const ShortRect& r) {
+    int first = -1, last = -1;
+    for (int h = r.left; h < r.right; ++h)
+      for (int v = r.top; v < r.bottom; ++v)
+        if (Pixel(h, v) == 0) {
+          if (first < 0) first = h;
+          last = h;
+          break;
+        }
+    return {first, last};
+  }
+  ShortRect Cell(int row, int column) {
+    const auto& a = Record();
+    int16_t top = int16_t(a.listRect.top + a.rowHeight * (row - a.firstVisibleRow));
+    return ShortRect{top, a.columnLeft[column], int16_t(top + a.rowHeight),
+                     int16_t(a.columnLeft[column] + Column(column).width)};
+  }
+  void ClickDownArrow(uint32_t held) {
+    ShortRect bar;
+    GetControlRect(Record().verticalBar, &bar);
+    ScriptMouseClick(Global(bar.left + 7, bar.bottom - 5), held, 0);
+    for (int i = 0; i < int(held) + 3; ++i) {
+      form().RunEvents(20);
+      host().AdvanceTicks(1);
+    }
+  }
+  std::string ReferencePath(const std::string& name) {
+    return testkit::SourcePath("plugins/gridmere/tests/data/" + name);
+  }
+};
+
+TEST_F(GridDrawing, ScrollRedrawEqualsAFullRedraw) {
+  // Mixed cells with patterned grid lines, whose phase must follow the content.
+  std::vector<std::string> names;
+  std::vector<double> prices;
+  std::vector<bool> flags;
+  for (int i = 1; i <= 60; ++i) {
+    names.push_back("item " + std::to_string(i));
+    prices.push_back(i * 1.25);
+    flags.push_back(i % 3 == 0);
+  }
+  host().SetTextArray("names", names);
+  host().SetRealArray("prices", prices);
+  host().SetBooleanArray("flags", flags);
+  ASSERT_EQ(Number("Gridmere.SetArrays(area; 1; 3; names; prices; flags)"), 0);
+  Run("Gridmere.SetGridLines(area; \"dotted\"; \"\"; 0; \"light gray\"; \"\"; 0)");
+  Update();
+  ASSERT_NE(Record().verticalBar, 0u);
+  for (uint32_t held : {1u, 3u}) {
+    ClickDownArrow(held);
+    int16_t top = Record().firstVisibleRow;
+    ASSERT_GT(top, 0);
+    ShortRect list = Record().listRect;
+    std::vector<uint32_t> scrolled = Pixels(list);
+    Update();
+    ASSERT_EQ(Record().firstVisibleRow, top);
+    EXPECT_EQ(scrolled, Pixels(list)) << "after " << held;
+  }
+}
+
+TEST_F(GridDrawing, HorizontalScrollRedrawsHeaderAndStrip) {
+  host().SetLongintArray("a", {1, 22, 333, 4444});
+  ASSERT_EQ(Number("Gridmere.SetArrays(area; 1; 6; a; a; a; a; a; a)"), 0);
+  Run("Gridmere.SetColumnWidths(area; 1; 6; 90; 90; 90; 90; 90; 90)");
+  Run("Gridmere.SetGridLines(area; \"gray\"; \"\"; 0; \"\"; \"\"; 0)");
+  Run("Gridmere.SetLockedColumns(area; 1)");
+  Run("Gridmere.SetColumnOptions(area; 1; 0; 1; 0; 0; 0; 0)");
+  Update();
+  ASSERT_NE(Record().horizontalBar, 0u);
+  ShortRect bar;
+  GetControlRect(Record().horizontalBar, &bar);
+  ScriptMouseClick(Global(bar.right - 5, bar.top + 7), 1, 0);
+  for (int i = 0; i < 4; ++i) {
+    form().RunEvents(20);
+    host().AdvanceTicks(1);
+  }
+  ASSERT_GT(Record().firstScrollColumn, 1);
+  ShortRect whole{Record().headerRect.top, Record().listRect.left, Record().listRect.bottom,
+                  Record().listRect.right};
+  std::vector<uint32_t> scrolled = Pixels(whole);
+  Update();
+  EXPECT_EQ(scrolled, Pixels(whole));
+}
+
+TEST_F(GridDrawing, HighlightingTwiceRestoresThePixels) {
+  BindSample(5);
+  Update();
+  ShortRect list = Record().listRect;
+  std::vector<uint32_t> first = Pixels(list);
+  // Row 1 is selected after the layout: it is drawn inverted.
+  ShortRect row1 = Cell(0, 0);
+  EXPECT_GT(CountPortPixels(Port(), &row1, 0x000000), CountPortPixels(Port(), &row1, 0xFFFFFF));
+  auto click = [&](int row) {
+    const auto& a = Record();
+    ScriptMouseClick(Global(a.columnLeft[1] + 4, a.listRect.top + a.rowHeight * row + 2), 1, 0);
+    for (int i = 0; i < 3; ++i) {
+      form().RunEvents(20);
+      host().AdvanceTicks(1);
+    }
+  };
+  click(3);
+  EXPECT_EQ(Record().currentRow, 3);
+  EXPECT_NE(first, Pixels(list));
+  click(0);
+  EXPECT_EQ(first, Pixels(list));
+  // Hidden highlight: rows change, nothing is inverted.
+  Run("Gridmere.SetRowOptions(area; 0; 0; 0; 0; 1; 1)");
+  Update();
+  EXPECT_LT(CountPortPixels(Port(), &row1, 0x000000), CountPortPixels(Port(), &row1, 0xFFFFFF));
+}
+
+TEST_F(GridDrawing, EveryCellTypeLandsInItsCell) {
+  host().SetTextArray("t", {"one", "left"});
+  host().SetLongintArray("l", {1, 4321});
+  host().SetRealArray("r", {1, 2.5});
+  host().SetDateArray("d", {DateValue{1, 1, 2000}, DateValue{24, 9, 1958}});
+  host().SetBooleanArray("b", {false, true});
+  host().SetStringArray("s", {"x", "1234"}, 12);
+  host().SetIntegerArray("i", {1, -7});
+  ASSERT_EQ(Number("Gridmere.SetArrays(area; 1; 7; t; l; r; d; b; s; i)"), 0);
+  Run("Gridmere.SetColumnWidths(area; 1; 7; 52; 52; 52; 80; 40; 52; 40)");
+  Run("Gridmere.SetColumnFormat(area; 5; \"Ja;Nein\"; 2; 0; 0; 0)");
+  Run("Gridmere.SetColumnFormat(area; 6; \"##-##\"; 3; 0; 0; 0)");
+  Update();
+  struct Case { int column; int align; } cases[] = {
+      {0, 1}, {1, 3}, {2, 3}, {3, 3}, {4, 2}, {5, 3}, {6, 3}};
+  for (const Case& c : cases) {
+    ShortRect cell = Cell(1, c.column);
+    auto [first, last] = InkColumns(cell);
+    ASSERT_GE(first, 0) << c.column;
+    EXPECT_GE(first, cell.left) << c.column;
+    EXPECT_LT(last, cell.right) << c.column;
+    // Left: from left + inset + 1; right: ending by right - inset; centre: equal margins.
+    if (c.align == 1) EXPECT_LE(first - cell.left, 5) << c.column;
+    if (c.align == 3) EXPECT_LE(cell.right - 1 - last, 5) << c.column;
+    if (c.align == 3) EXPECT_GE(cell.right - 1 - last, 2) << c.column;
+    if (c.align == 2) EXPECT_LE(std::abs((first - cell.left) - (cell.right - 1 - last)), 3) << c.column;
+  }
+}
+
+TEST_F(GridDrawing, DamagedCellsDrawAsEmpty) {
+  host().SetTextArray("t", {"a", "b", "c"});
+  // A picture with an empty frame, shown scaled to fit (mode 3), and one that is fine.
+  ShortRect empty{0, 0, 0, 0};
+  BlockHandle blank = BeginPictureRecording(&empty);
+  ASSERT_NE(blank, 0u);
+  EndPictureRecording();
+  std::string blankBytes(static_cast<const char*>(BlockData(blank)),
+                         size_t(GetRelocatableBlockSize(blank)));
+  FreeRelocatableBlock(blank);
+  host().SetPictureArray("p", {blankBytes, blankBytes, blankBytes});
+  ASSERT_EQ(Number("Gridmere.SetArrays(area; 1; 2; t; p)"), 0);
+  Run("Gridmere.SetColumnFormat(area; 2; \"3\"; 0; 0; 0; 1)");
+  // Text element 2 loses its block but keeps its length.
+  HostArray* t = host().Array("t");
+  auto* elements = static_cast<TextValue*>(BlockData(t->data));
+  FreeRelocatableBlock(elements[2].handle);
+  elements[2].handle = 0;
+  elements[2].length = 9;
+  Update();
+  ShortRect textCell = Cell(1, 0);
+  textCell.left = int16_t(textCell.left + 1);
+  EXPECT_EQ(CountPortPixels(Port(), &textCell, 0x000000), 0);
+  ShortRect pictureCell = Cell(1, 1);
+  pictureCell.left = int16_t(pictureCell.left + 1);
+  EXPECT_EQ(CountPortPixels(Port(), &pictureCell, 0x000000), 0);
+  ShortRect other = Cell(2, 0);
+  EXPECT_GT(CountPortPixels(Port(), &other, 0x000000), 0);
+}
+
+// Small whole-area images, checked by eye when they were made: a plain grid with a header and
+// a selected row, and one with grid lines, a footer and a focus frame.
+TEST_F(GridDrawing, ReferenceImages) {
+  struct Case { const char* file; const char* setup; } cases[] = {
+      {"plain.png", ""},
+      {"lines.png",
+       "Gridmere.SetGridLines(area; \"solid\"; \"gray\"; 0; \"dotted\"; \"\"; 0)\n"
+       "Gridmere.SetAreaOptions(area; 0; 1; \"\"; 1)\n"
+       "Gridmere.SetFooters(area; 1; 2; \"sum\"; \"55\")\n"
+       "Gridmere.SetColumnFormat(area; 2; \"##0.0\"; 0; 0; 3; 0)"},
+  };
+  for (const Case& c : cases) {
+    OpenForm(ShortRect{4, 4, 100, 160});
+    host().SetTextArray("names", {"ant", "bee", "cat", "dog", "eel", "fox", "gnu"});
+    host().SetLongintArray("counts", {5, 10, 15, 20, 25, 30, 35});
+    ASSERT_EQ(Number("Gridmere.SetArrays(area; 1; 2; names; counts)"), 0);
+    if (*c.setup) Run(c.setup);
+    Run("Gridmere.SelectRow(area; 2)");
+    Update();
+    ShortRect r{0, 0, 104, 164};
+    if (std::getenv("GRIDMERE_WRITE_REFERENCES")) SavePortRectAsPng(Port(), &r, ReferencePath(c.file).c_str());
+    EXPECT_EQ(ComparePortRectWithPng(Port(), &r, ReferencePath(c.file).c_str()), 0) << c.file;
+  }
+}
+
+}  // namespace
