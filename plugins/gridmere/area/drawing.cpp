@@ -14,6 +14,11 @@ namespace gridmere {
 
 namespace {
 
+// Set while a whole update draws: the list is erased in its background right after the frame,
+// and its cells need no erasing of their own where their background is the list's.
+bool fullUpdate_ = false;
+bool listFresh_ = false;
+
 const RGBColor kBlack{0, 0, 0};
 const RGBColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
 
@@ -47,11 +52,24 @@ ShortRect Intersect(const ShortRect& a, const ShortRect& b) {
   return r;
 }
 
+// A line of the 1 x 1 pen from (h1, v1) to (h2, v2); straight lines are painted as the thin
+// rectangles they cover, which is what the pen would paint, in one call.
+void PenLine(int16_t h1, int16_t v1, int16_t h2, int16_t v2) {
+  if (h1 == h2 || v1 == v2) {
+    ShortRect r{std::min(v1, v2), std::min(h1, h2), int16_t(std::max(v1, v2) + 1),
+                int16_t(std::max(h1, h2) + 1)};
+    PaintRectWithPen(&r);
+    MovePenTo(h2, v2);
+    return;
+  }
+  MovePenTo(h1, v1);
+  DrawLineTo(h2, v2);
+}
+
 void SolidLine(int16_t h1, int16_t v1, int16_t h2, int16_t v2) {
   ResetPen();
   SetFore(kBlack);
-  MovePenTo(h1, v1);
-  DrawLineTo(h2, v2);
+  PenLine(h1, v1, h2, v2);
 }
 
 void PatternLine(const Pattern& p, const RGBColor& colour, int16_t h1, int16_t v1, int16_t h2,
@@ -59,8 +77,7 @@ void PatternLine(const Pattern& p, const RGBColor& colour, int16_t h1, int16_t v
   ResetPen();
   SetPenPattern(&p);
   SetFore(colour);
-  MovePenTo(h1, v1);
-  DrawLineTo(h2, v2);
+  PenLine(h1, v1, h2, v2);
   ResetPen();
 }
 
@@ -222,7 +239,21 @@ void DrawFrameLines(const ShortRect& rect) {
   ShortRect er{rect.top, rect.left, int16_t(a.footerRect.bottom + (a.horizontalBarShown ? 15 : 0)),
                rect.right};
   SetBack(kWhite);
-  EraseRectArea(&er);
+  // The list's own rectangle is erased by the list drawing that follows in the same update, in
+  // its background: only the frame around it is erased here.
+  const ShortRect& l = a.listRect;
+  if (RectIsEmpty(&l) || !fullUpdate_) {
+    EraseRectArea(&er);
+  } else {
+    ShortRect strips[4] = {{er.top, er.left, l.top, er.right},
+                           {l.bottom, er.left, er.bottom, er.right},
+                           {l.top, er.left, l.bottom, l.left},
+                           {l.top, l.right, l.bottom, er.right}};
+    for (const ShortRect& s : strips) {
+      ShortRect c = Intersect(s, er);
+      if (!RectIsEmpty(&c)) EraseRectArea(&c);
+    }
+  }
   int16_t right = int16_t(rect.right - 1);
   if (!a.headersHidden) SolidLine(rect.left, a.headerRect.bottom, right, a.headerRect.bottom);
   SolidLine(rect.left, a.listRect.bottom, a.horizontalBar ? right : a.listRect.right,
@@ -280,7 +311,9 @@ void DrawList() {
   ResetClipToPort();
   SetBack(gArea->listBackground);
   EraseRectArea(&gArea->listRect);
+  listFresh_ = true;
   DrawCells(true);
+  listFresh_ = false;
 }
 
 void DrawCells(bool full) {
@@ -339,7 +372,13 @@ void DrawCells(bool full) {
       if (RectIsEmpty(&clip)) continue;
       SetListClip(clip);
       SetCellDrawingState(col, row);
-      EraseRectArea(&cell);
+      bool plain = false;
+      if (listFresh_) {
+        RGBColor back{0xFFFF, 0xFFFF, 0xFFFF};
+        if (Colour()) GetBackColorRGB(&back);
+        plain = std::memcmp(&back, &a.listBackground, sizeof back) == 0;
+      }
+      if (!plain) EraseRectArea(&cell);
       if (cell.right - cell.left > 4) RenderCell(row, col, cell);
       if ((a.cellMode == 1 && row == a.currentCellRow && col == a.currentCellColumn)) {
         HighlightCell(col, row);
@@ -403,7 +442,9 @@ void ScrollAndRedraw(const ShortRect& rect, int16_t dh, int16_t dv) {
 }
 
 void DrawWholeArea(const ShortRect& rect) {
+  fullUpdate_ = true;
   DrawFrameLines(rect);
+  fullUpdate_ = false;
   DrawFocusFrame(rect);
   DrawHeader();
   DrawFooter();
