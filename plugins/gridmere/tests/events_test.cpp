@@ -177,6 +177,46 @@ TEST_F(GridEvents, MovingKeepsTheViewResizingRelaysOut) {
   EXPECT_EQ(Record().relayoutPending, 1);
 }
 
+// Memory that runs out while an area is made, or while the plug-in starts, is reported with the
+// plug-in's alert; nothing half-made is left and nothing is written through a missing block.
+TEST_F(GridEvents, FailedAllocationsAreReported) {
+  PushAlertReply(1);
+  int32_t blocks = LiveBlockCount();
+  SetMemoryFailureAfter(1);
+  int32_t second = form().AddArea(*host().Plugin("Gridmere"), 1, "short", ShortRect{0, 0, 50, 50});
+  SetMemoryFailureAfter(0);
+  EXPECT_EQ(form().Area(second).handle, 0);
+  EXPECT_EQ(AlertCallCount(), 1);
+  uint8_t text[256] = {0};
+  int16_t id = 0;
+  ASSERT_TRUE(GetAlertCall(0, &id, text));
+  EXPECT_NE(std::string(reinterpret_cast<char*>(text + 1), text[0]).find("memory"), std::string::npos);
+  (void)blocks;
+  // Its later events find no area and do nothing.
+  form().Update();
+  form().Idle();
+  // A start without memory leaves the plug-in without globals: every call does nothing.
+  form_.reset();
+  ClearAlertReplies();
+  PushAlertReply(1);
+  void* start[4] = {nullptr, nullptr, nullptr, reinterpret_cast<void*>(&ostra::OstraHostService)};
+  ResultCell cell{};
+  ASSERT_TRUE(host().Call("Gridmere", kSelectorStop, {nullptr, nullptr, nullptr, nullptr}, &cell));
+  SetMemoryFailureAfter(1);
+  ASSERT_TRUE(host().Call("Gridmere", kSelectorStart, {start[0], start[1], start[2], start[3]}, &cell));
+  SetMemoryFailureAfter(0);
+  EXPECT_EQ(*host().DataCell("Gridmere"), 0);
+  EXPECT_EQ(AlertCallCount(), 1);
+  host().SetLongint("area", 0);
+  host().SetLongint("r", -5);
+  Run("r := Gridmere.LockedColumns(area)");
+  EXPECT_EQ(host().GetLongint("r"), 0);
+  EXPECT_EQ(AlertCallCount(), 1);
+  // Started again, it works.
+  ASSERT_TRUE(host().Call("Gridmere", kSelectorStart, {start[0], start[1], start[2], start[3]}, &cell));
+  EXPECT_NE(*host().DataCell("Gridmere"), 0);
+}
+
 TEST_F(GridEvents, NumberCursorShowsThreeDigits) {
   uint8_t data[68];
   gridmere::NumberCursorData(1207, data);

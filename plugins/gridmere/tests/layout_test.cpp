@@ -118,6 +118,32 @@ TEST_F(GridLayout, LockedColumnsAndTheSelectionAfterARelayout) {
   EXPECT_EQ(Record().currentRow, 0);
 }
 
+// Columns without a format take the plug-in's defaults at layout; a Boolean format becomes its
+// two texts, and a given one is kept.
+TEST_F(GridLayout, FormatsFromTheDefaultList) {
+  host().SetRealArray("r", {1.5, 2});
+  host().SetBooleanArray("b", {true, false});
+  host().SetBooleanArray("c", {true, false});
+  host().SetIntegerArray("i", {1, 2});
+  host().SetTextArray("t", {"x", "y"});
+  ASSERT_EQ(Number("Gridmere.SetArrays(area; 1; 5; r; b; c; i; t)"), 0);
+  Run("Gridmere.SetColumnFormat(area; 3; \"Oui;Non\"; 0; 0; 0; 0)");
+  Update();
+  auto text = [](const uint8_t* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); };
+  EXPECT_EQ(text(Column(0).format), "###,###,##0.00");
+  EXPECT_EQ(text(Column(1).format), "True");
+  EXPECT_EQ(text(Column(1).format + 1 + Column(1).format[0]), "False");
+  EXPECT_EQ(text(Column(2).format), "Oui");
+  EXPECT_EQ(text(Column(2).format + 4), "Non");
+  EXPECT_EQ(text(Column(3).format), "###,##0");
+  EXPECT_EQ(text(Column(4).format), "");
+  EXPECT_EQ(Column(0).formatPending, 0);
+  // The fonts come from the font list: a bold header, a plain list.
+  EXPECT_EQ(Column(0).headerStyle, 1);
+  EXPECT_EQ(Column(0).listStyle, 0);
+  EXPECT_EQ(Column(0).listSize, 10);
+}
+
 TEST(GridPatterns, ShiftedPatternsKeepTheirPhase) {
   Pattern p{{0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}};
   auto pixel = [](const Pattern& q, int x, int y) { return (q.bits[y % 8] >> (7 - x % 8)) & 1; };
