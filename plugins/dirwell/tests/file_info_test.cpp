@@ -58,6 +58,8 @@ TEST_F(FileInfo, SettingTheTypeRenames) {
   drive.Write("notes", "2");
   drive.Write("taken.dat", "3");
   drive.Write("taken.txt", "4");
+  drive.Write("v1.0\\b", "5");
+  drive.Write("old.d\\c.txt", "6");
   struct Case {
     std::string code;       // host code run with p set to the path
     std::string path;
@@ -72,6 +74,9 @@ TEST_F(FileInfo, SettingTheTypeRenames) {
       {"Dirwell.SetCreatorAndType(p; \"ABCD\"; \"PICT\")", "a.txt", 0, "a.pct"},
       {"Dirwell.SetFileType(p; \"TEXT\")", "taken.dat", 183, "taken.dat"},  // never replaces
       {"Dirwell.SetFileType(p; \"TEXT\")", "gone.dat", 2, "gone.dat"},
+      // A dot in a folder's name is not the file's extension: the file stays in its folder.
+      {"Dirwell.SetFileType(p; \"TEXT\")", "v1.0\\b", 0, "v1.0\\b.txt"},
+      {"Dirwell.SetFileType(p; \"PICT\")", "old.d\\c.txt", 0, "old.d\\c.pct"},
   };
   for (const Case& c : cases) {
     host.SetText("p", drive.Path(c.path));
@@ -83,6 +88,9 @@ TEST_F(FileInfo, SettingTheTypeRenames) {
   EXPECT_EQ(drive.Read("notes.txt"), "2");
   EXPECT_EQ(drive.Read("taken.dat"), "3");
   EXPECT_EQ(drive.Read("taken.txt"), "4");
+  EXPECT_EQ(drive.Read("v1.0\\b.txt"), "5");
+  EXPECT_EQ(drive.Read("old.d\\c.pct"), "6");
+  EXPECT_FALSE(drive.Exists("v1.txt"));
 }
 
 TEST_F(FileInfo, DatesRoundTrip) {

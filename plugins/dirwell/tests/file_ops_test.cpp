@@ -159,6 +159,38 @@ TEST_F(FileOps, RenameAndDelete) {
   EXPECT_EQ(One("Delete", "gone.txt"), "2");
 }
 
+// A document without an extension in a folder with a dot in its name: its companion is beside
+// it, never the parent folder's file that the folder's dot would name (another document's).
+TEST_F(FileOps, CompanionsInDottedFolders) {
+  ASSERT_EQ(host.Problems(), "");
+  struct Case {
+    const char* command;
+    const char* path;
+    const char* second;  // a path on the drive, or a name for Rename; "" for none
+    std::vector<const char*> present;
+    std::vector<const char*> absent;
+  } cases[] = {
+      {"CopyFile", "v1.0\\b", "v1.0\\c", {"v1.0\\c", "v1.0\\c.rsr"}, {}},
+      {"Rename", "v1.0\\b", "d", {"v1.0\\d", "v1.0\\d.rsr"}, {"v1.0\\b.rsr"}},
+      {"MoveIntoFolder", "v1.0\\d", "out", {"out\\d", "out\\d.rsr"}, {"v1.0\\d.rsr"}},
+      {"Delete", "v1.0\\c", "", {}, {"v1.0\\c", "v1.0\\c.rsr"}},
+  };
+  drive.Write("v1.0\\b", "doc");
+  drive.Write("v1.0\\b.rsr", "its resources");
+  drive.Write("v1.rsr", "another document's resources");
+  drive.MakeFolder("out");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.path);
+    std::string second = std::string(c.command) == "Rename" ? c.second : drive.Path(c.second);
+    std::string status = c.second[0] ? Two(c.command, c.path, second) : One(c.command, c.path);
+    EXPECT_EQ(status, "0");
+    for (const char* p : c.present) EXPECT_TRUE(drive.Exists(p)) << p;
+    for (const char* p : c.absent) EXPECT_FALSE(drive.Exists(p)) << p;
+    EXPECT_EQ(drive.Read("v1.rsr"), "another document's resources");
+  }
+  EXPECT_EQ(drive.Read("out\\d.rsr"), "its resources");
+}
+
 TEST_F(FileOps, CreateFolder) {
   ASSERT_EQ(host.Problems(), "");
   EXPECT_EQ(One("CreateFolder", "New"), "0");
