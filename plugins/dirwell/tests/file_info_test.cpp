@@ -109,6 +109,35 @@ TEST_F(FileInfo, DatesRoundTrip) {
   EXPECT_EQ(modified - created, 426u * 86400 - 43200 + 3661);
 }
 
+// Dates the platform's seconds cannot hold are refused, and the file keeps the date it had.
+TEST_F(FileInfo, DatesOutsideThePlatformsRangeAreRefused) {
+  ASSERT_EQ(host.Problems(), "");
+  drive.Write("a.txt", "x");
+  std::string p = Q(drive.Path("a.txt"));
+  ASSERT_EQ(Eval("Dirwell.SetModification(" + p + "; date(2; 3; 2020); 3661)"), "0");
+  ASSERT_EQ(Eval("Dirwell.SetCreation(" + p + "; date(1; 1; 2019); 43200)"), "0");
+  const std::string modified = Eval("Dirwell.ModificationSeconds(" + p + ")");
+  const std::string created = Eval("Dirwell.CreationSeconds(" + p + ")");
+  struct Case {
+    const char* date;
+    const char* time;
+  } cases[] = {{"date(31; 12; 1903)", "0"},  {"date(1; 1; 1904)", "-1"},
+               {"date(6; 2; 2040)", "23296"}, {"date(1; 1; 2100)", "0"},
+               {"date(0; 0; 0)", "0"}};
+  for (const Case& c : cases) {
+    for (const char* command : {"SetModification", "SetCreation"}) {
+      EXPECT_EQ(Eval(std::string("Dirwell.") + command + "(" + p + "; " + c.date + "; " + c.time + ")"),
+                "-50")
+          << command << " " << c.date << " " << c.time;
+    }
+  }
+  EXPECT_EQ(Eval("Dirwell.ModificationSeconds(" + p + ")"), modified);
+  EXPECT_EQ(Eval("Dirwell.CreationSeconds(" + p + ")"), created);
+  // The last second the platform holds is still a date.
+  EXPECT_EQ(Eval("Dirwell.SetModification(" + p + "; date(6; 2; 2040); 23295)"), "0");
+  EXPECT_EQ(Eval("format(Dirwell.ModificationDate(" + p + "); 6)"), "2040-02-06");
+}
+
 TEST_F(FileInfo, MissingFilesGiveNullDatesAndZeroSizes) {
   ASSERT_EQ(host.Problems(), "");
   for (const char* command : {"CreationTime", "CreationSeconds", "ModificationTime",
