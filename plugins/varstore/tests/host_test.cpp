@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include "runtime/testkit/testkit.h"
@@ -24,11 +25,17 @@ class HostTest : public ::testing::Test {
     return e.empty() ? host.Output() : "error: " + e;
   }
 
-  testkit::TestHost host{"Varstow", "Sheafer"};
+  testkit::TestHost host{"Varstow", "Sheafer", "Dirwell"};
   std::string path;
 };
 
 TEST_F(HostTest, TheExampleReadsBackWhatItSaved) {
+  // A longer document left where the example keeps its own: the example starts afresh, so
+  // nothing of it reads back after the example's items.
+  {
+    std::ofstream old("/tmp/varstore-example.vst", std::ios::binary | std::ios::trunc);
+    old << std::string(4000, '\x08');
+  }
   ASSERT_EQ(host.RunFile(testkit::SourcePath("examples/varstore.ost")), "");
   const std::string out = host.Output();
   for (const char* line :
