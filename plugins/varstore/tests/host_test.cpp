@@ -3,9 +3,12 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 
+#include "host/mantlet/dialogs.h"
+#include "host/mantlet/memory.h"
 #include "runtime/testkit/testkit.h"
 
 namespace {
@@ -112,6 +115,94 @@ TEST_F(HostTest, EachProcessSeesItsOwnLastStatus) {
   EXPECT_EQ(Printed("Sheafer.ReadLongint(12345)\nprint(Sheafer.LastStatus())"), "54\n");
   host.SetProcess(3);
   EXPECT_EQ(Printed("Sheafer.DisposeBundle(◊b)\nprint(Sheafer.LastStatus())"), "0\n");
+}
+
+// A block of this length holding these bytes, as another plug-in's buffer would.
+BlockHandle BlockOf(const std::string& bytes) {
+  BlockHandle b = AllocRelocatableBlock(int32_t(bytes.size()));
+  if (b) std::memcpy(BlockData(b), bytes.data(), bytes.size());
+  return b;
+}
+std::string BytesOf(BlockHandle b) {
+  return std::string(static_cast<const char*>(BlockData(b)), size_t(GetRelocatableBlockSize(b)));
+}
+
+// Blocks that are no bundle, though 32 bytes or more: every command refuses them with 54, and
+// not one byte of them changes, whether the command reads or writes.
+TEST_F(HostTest, BlocksThatAreNoBundleAreRefusedUntouched) {
+  std::string zeros(40, '\0');
+  std::string text = "Another plug-in's buffer, never a bundle at all.";
+  std::string oldVersion(32, '\0');  // version 0: no writer ever made one
+  std::string strayFlag = std::string("\0\0\0\x20\0\0\0\0\0\0\0\0\x04\x81", 14) + std::string(18, '\0');
+  std::string bigLength = std::string("\0\0\0\x20\0\0\x01\0\0\0\0\0\x02\0", 14) + std::string(18, '\0');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* version;  // BundleVersion and its status: a later version still tells its own
+  } cases[] = {{"zeros", zeros, "0 54"}, {"text", text, "45 0"}, {"version 0", oldVersion, "0 54"},
+               {"a flag no writer sets", strayFlag, "0 54"},
+               {"an old big-endian header whose length passes the block", bigLength, "0 54"}};
+  const char* commands[] = {"Sheafer.GetDataLength(b)", "Sheafer.GetPosition(b)",
+                            "Sheafer.NextItemType(b)",  "Sheafer.ReadLongint(b)",
+                            "Sheafer.WriteLongint(b; 7)", "Sheafer.SetPosition(b; 0)",
+                            "Sheafer.SetBlockSize(b; 64)", "Sheafer.ClearBundle(b)",
+                            "Sheafer.DisposeBundle(b)"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BlockHandle b = BlockOf(c.bytes);
+    ASSERT_NE(b, 0u);
+    host.SetLongint("b", int32_t(b));
+    for (const char* command : commands) {
+      EXPECT_EQ(Printed(std::string(command) + "\nprint(Sheafer.LastStatus())"), "54\n") << command;
+      ASSERT_TRUE(IsValidBlock(b)) << command;
+      EXPECT_EQ(BytesOf(b), c.bytes) << command;
+    }
+    EXPECT_EQ(Printed("print(Sheafer.BundleVersion(b) & \" \" & Sheafer.LastStatus())"),
+              std::string(c.version) + "\n");
+    EXPECT_EQ(Printed("print(Sheafer.CompareBundles(b; b))"), "False\n");
+    EXPECT_EQ(BytesOf(b), c.bytes);
+    FreeRelocatableBlock(b);
+  }
+}
+
+// Commands that only read a bundle leave its bytes alone, even a header of another writer's
+// byte order or an older version; the first command that changes the bundle brings the header
+// to ours.
+TEST_F(HostTest, ReadOnlyCommandsNeverWrite) {
+  ASSERT_EQ(host.Run("var b: longint\nb := Sheafer.NewBundle()\nSheafer.WriteLongint(b; 9)\n"
+                     "Sheafer.SetPosition(b; 0)"),
+            "");
+  BlockHandle b = BlockHandle(host.GetLongint("b"));
+  const std::string big("\0\0\0\x20\0\0\0\x05\0\0\0\0\x02\0", 14);
+  std::memcpy(BlockData(b), big.data(), big.size());
+  const std::string before = BytesOf(b);
+  EXPECT_EQ(Printed("print(Sheafer.GetDataLength(b) & \" \" & Sheafer.GetPosition(b) & \" \" & "
+                    "Sheafer.NextItemType(b) & \" \" & Sheafer.BundleVersion(b) & \" \" & "
+                    "Sheafer.CompareBundles(b; b) & \" \" & Sheafer.LastStatus())"),
+            "5 0 9 4 True 0\n");
+  EXPECT_EQ(BytesOf(b), before);
+  EXPECT_EQ(Printed("print(Sheafer.ReadLongint(b))"), "9\n");
+  const uint8_t* p = static_cast<const uint8_t*>(BlockData(b));
+  EXPECT_EQ(p[0], 32);  // our byte order now
+  EXPECT_EQ(p[12], 4);
+  EXPECT_EQ(p[13], 1);
+  EXPECT_EQ(Printed("Sheafer.DisposeBundle(b)\nprint(Sheafer.LastStatus())"), "0\n");
+}
+
+// A command given no bundle shows the platform's stop alert with Sheafer's own text.
+TEST_F(HostTest, NoBundleShowsTheStopAlert) {
+  ClearAlertReplies();
+  PushAlertReply(1);
+  EXPECT_EQ(Printed("Sheafer.ReadLongint(0)\nprint(Sheafer.LastStatus())"), "54\n");
+  ASSERT_EQ(AlertCallCount(), 1);
+  int16_t id = 0;
+  uint8_t text[256] = {0};
+  ASSERT_TRUE(GetAlertCall(0, &id, text));
+  EXPECT_NE(id, 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(text + 1), text[0]),
+            "This is not a bundle. Make one with NewBundle before writing values into it.");
+  EXPECT_EQ(AlertFailureCount(), 0);
+  ClearAlertReplies();
 }
 
 }  // namespace
