@@ -117,6 +117,50 @@ TEST_F(HostTest, EachProcessSeesItsOwnLastStatus) {
   EXPECT_EQ(Printed("Sheafer.DisposeBundle(◊b)\nprint(Sheafer.LastStatus())"), "0\n");
 }
 
+// String array items whose stored slots hold no string (width 0 or 1) are refused: the array
+// comes back empty with the bad-item status, never with characters made up. A length byte that
+// claims more than its stored slot held reads only what the slot held.
+TEST_F(HostTest, StringArraysOfSlotsTooNarrowAreRefused) {
+  const std::string file = "/tmp/varstore-host-test-" + std::to_string(getpid());
+  // A string array item: type byte 21 (little-endian, this writer's), current 0, count 3, the
+  // slot width, then four slots.
+  auto item = [](uint8_t width, const std::string& slots) {
+    return std::string("\xd5\0\0\x03\0\0\0", 7) + char(width) + '\0' + slots;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* printed;  // status, size, element 1 in brackets
+  } cases[] = {
+      {"width 0", item(0, std::string(4, '\x05')), "-50 0\n"},
+      {"width 1", item(1, std::string(4, '\x05')), "-50 0\n"},
+      {"width 3, a length past its slot", item(3, std::string("\0\0\0\x09" "ab\0\0\0\0\0\0", 12)),
+       "0 3 [ab]\n"},
+      {"width 3", item(3, std::string("\0\0\0\x02" "ab\x01" "z\0\0\0\0", 12)), "0 3 [ab]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out << c.bytes;
+    }
+    EXPECT_EQ(Printed("var d: longint\n"
+                      "d := Varstow.OpenDocument(\"" + path + "\")\n"
+                      "array r: string(10)[2]\n"
+                      "r[1] := \"old\"\n"
+                      "Varstow.ReadArray(d; r)\n"
+                      "var status: longint\n"
+                      "status := Varstow.LastStatus()\n"
+                      "Varstow.CloseDocument(d)\n"
+                      "if size(r) > 0\n"
+                      "  print(status & \" \" & size(r) & \" [\" & r[1] & \"]\")\n"
+                      "else\n"
+                      "  print(status & \" \" & size(r))\n"
+                      "end"),
+              c.printed);
+  }
+}
+
 // A block of this length holding these bytes, as another plug-in's buffer would.
 BlockHandle BlockOf(const std::string& bytes) {
   BlockHandle b = AllocRelocatableBlock(int32_t(bytes.size()));
