@@ -231,3 +231,25 @@ TEST_F(GridEvents, NumberCursorShowsThreeDigits) {
 }
 
 }  // namespace
+
+namespace {
+
+// The example script: a form, five kinds of columns, a scripted click and a double click.
+TEST(GridExample, RunsAndReportsItsClicks) {
+  UseVirtualClock(true);
+  ResetInputScript();
+  {
+    testkit::TestHost host({"Gridmere"});
+    ASSERT_EQ(host.Problems(), "");
+    EXPECT_EQ(host.RunFile(testkit::SourcePath("examples/grid.ost")), "");
+    EXPECT_EQ(host.Output(),
+              "Binding the arrays: 0\n"
+              "Rows shown: 6, selected row: 3\n"
+              "After a click on row 4: GRQEvt = 1, selected row: 4\n"
+              "After a double click on row 2: GRQEvt = 2, selected row: 2\n");
+  }
+  ResetInputScript();
+  UseVirtualClock(false);
+}
+
+}  // namespace
