@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "area/events.h"
+#include "host/mantlet/graphics_icons.h"
 #include "host/mantlet/menus.h"
 #include "plugins/gridmere/tests/grid_fixture.h"
 
@@ -215,6 +216,54 @@ TEST_F(GridEvents, FailedAllocationsAreReported) {
   // Started again, it works.
   ASSERT_TRUE(host().Call("Gridmere", kSelectorStart, {start[0], start[1], start[2], start[3]}, &cell));
   EXPECT_NE(*host().DataCell("Gridmere"), 0);
+}
+
+// With the grow box the area takes the window's size, and a window made smaller than the
+// minimum from outside asks for the minimum with code -9 instead of drawing.
+TEST_F(GridEvents, GrowBoxFollowsTheWindow) {
+  BindSample(8);
+  Run("Gridmere.SetGrowBox(area; 1; 150; 120; 900; 900)");
+  Update();
+  const auto& a = Record();
+  ShortRect port;
+  GetPortRect(Port(), &port);
+  EXPECT_EQ(a.minWidth, std::max(150, kAreaRect.left + 100));
+  EXPECT_EQ(a.maxWidth, kAreaRect.right);   // the first size is the largest the box offers
+  EXPECT_EQ(a.notDrawn, 0);
+  EXPECT_EQ(port.right - port.left, a.areaRect.right - 1);
+  host().SetLongint("GRQEvt", 99);
+  ChangeWindowSize(form().window(), 100, 80, false);
+  Update();
+  for (int i = 0; i < 3; ++i) form().RunEvents(10);
+  EXPECT_EQ(host().GetLongint("GRQEvt"), -9);
+  EXPECT_EQ(a.newWidth, a.minWidth);
+  EXPECT_EQ(a.newHeight, a.minHeight);
+  // The host code then resizes the window to the size asked for.
+  Run("Gridmere.ResizeWindow(area)");
+  GetPortRect(Port(), &port);
+  EXPECT_EQ(port.right - port.left, a.minWidth);
+  EXPECT_EQ(a.windowResized, 1);
+  Update();
+  EXPECT_EQ(a.windowResized, 0);
+  EXPECT_EQ(a.currentRow, 0);
+}
+
+TEST_F(GridEvents, DividerCursorNearColumnEdgesInTheHeader) {
+  BindSample(3);
+  Update();
+  CursorImage arrow, now;
+  ShowArrowCursor();
+  GetCurrentCursor(&arrow);
+  const auto& a = Record();
+  ShortPoint edge = Global(a.columnLeft[1] + 1, a.headerRect.top + 3);
+  form().Send(index_, kAreaCursor, 0, &edge);
+  GetCurrentCursor(&now);
+  EXPECT_NE(std::memcmp(now.data, arrow.data, 32), 0);
+  ShortPoint middle = Global(a.columnLeft[1] + 12, a.headerRect.top + 3);
+  form().Send(index_, kAreaCursor, 0, &middle);
+  GetCurrentCursor(&now);
+  EXPECT_EQ(std::memcmp(now.data, arrow.data, 32), 0);
+  EXPECT_EQ(Number("Gridmere.Globals"), int(*host().DataCell("Gridmere")));
 }
 
 TEST_F(GridEvents, NumberCursorShowsThreeDigits) {
