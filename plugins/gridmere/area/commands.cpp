@@ -145,11 +145,13 @@ int16_t BindArrays(int32_t selector, const Params& p) {
   for (int i = 0; i < k; ++i) {
     int col = position + i;
     ColumnArrayInfo& info = gArea->arrayInfo[col];
+    // A replaced column keeps its settings; one whose type changes has its format completed
+    // again for the new type.
+    if (info.type != found[i].type) c[col].formatPending = 1;
     std::memset(&info, 0, sizeof info);
     info.type = found[i].type;
     c[col].array = found[i].data;
     std::memcpy(c[col].arrayName, found[i].name, 16);
-    c[col].formatPending = 1;
   }
   if (n == 0) {
     gArea->rowCount = int16_t(rows);

@@ -131,7 +131,7 @@ void DrawBand(bool header) {
     const ColumnRecord& r = c[col];
     ShortRect cell{band.top, a.columnLeft[col], band.bottom, ColumnRight(col)};
     if (col == a.lastVisibleColumn) cell.right = a.listRect.right;
-    SetListClip(Intersect(cell, a.listRect.right >= cell.right ? cell : cell));
+    SetListClip(cell);
     if (cell.right - cell.left > 5) {
       if (header) {
         int16_t style = r.headerStyle;

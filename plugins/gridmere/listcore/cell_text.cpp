@@ -49,8 +49,18 @@ void SplitBooleanFormat(uint8_t* format) {
   format[semicolon] = uint8_t(n - semicolon);
 }
 
-const uint8_t* BooleanTrueText(const uint8_t* format) { return format; }
-const uint8_t* BooleanFalseText(const uint8_t* format) { return format + 1 + format[0]; }
+// The pair lives in the 82 bytes of a format field: a length that would reach past them (a
+// format that was never split) reads as an empty text.
+const uint8_t* BooleanTrueText(const uint8_t* format) {
+  static const uint8_t kEmpty[1] = {0};
+  return format[0] <= kFormatCapacity ? format : kEmpty;
+}
+const uint8_t* BooleanFalseText(const uint8_t* format) {
+  static const uint8_t kEmpty[1] = {0};
+  if (format[0] > kFormatCapacity - 1) return kEmpty;
+  const uint8_t* f = format + 1 + format[0];
+  return 1 + format[0] + 1 + f[0] <= kFormatCapacity + 1 ? f : kEmpty;
+}
 
 void CompleteFormat(int32_t type, uint8_t* format, int16_t formatListId) {
   int16_t item = 0;

@@ -138,6 +138,15 @@ TEST_F(GridLayout, FormatsFromTheDefaultList) {
   EXPECT_EQ(text(Column(3).format), "###,##0");
   EXPECT_EQ(text(Column(4).format), "");
   EXPECT_EQ(Column(0).formatPending, 0);
+  // Replaced by an array of the same type, a column keeps its completed format; of another
+  // type, its format is completed again for that type.
+  host().SetBooleanArray("c2", {false, true});
+  ASSERT_EQ(Number("Gridmere.SetArrays(area; 3; 1; c2)"), 0);
+  ASSERT_EQ(Number("Gridmere.SetArrays(area; 4; 1; c2)"), 0);
+  Update();
+  EXPECT_EQ(text(Column(2).format), "Oui");
+  EXPECT_EQ(text(Column(2).format + 4), "Non");
+  EXPECT_EQ(text(Column(3).format), "True");
   // The fonts come from the font list: a bold header, a plain list.
   EXPECT_EQ(Column(0).headerStyle, 1);
   EXPECT_EQ(Column(0).listStyle, 0);

@@ -73,6 +73,18 @@ class HostFormatting : public ::testing::Test {
   std::unique_ptr<testkit::TestHost> host_;
 };
 
+TEST(BooleanFormat, AnUnsplitFormatNeverReadsPastItsField) {
+  uint8_t field[82];
+  std::memset(field, 0xEE, sizeof field);
+  field[0] = 60;   // "the true text", then a false length that would run far past the field
+  EXPECT_EQ(BooleanTrueText(field), field);
+  EXPECT_EQ(BooleanFalseText(field)[0], 0);
+  field[0] = 81;
+  EXPECT_EQ(BooleanFalseText(field)[0], 0);
+  field[0] = 0xFF;
+  EXPECT_EQ(BooleanTrueText(field)[0], 0);
+}
+
 TEST_F(HostFormatting, EveryColumnType) {
   double reals[3] = {0, 1234.5, -2};
   EXPECT_EQ(Cell(kListDouble, reals, 0, 1, "#,##0.00"), "1,234.50");
