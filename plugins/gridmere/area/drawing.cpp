@@ -103,6 +103,14 @@ bool RowSelected(int16_t row) {
   return row == gArea->currentRow;
 }
 
+// Cell mode 2: bit row x displayed columns + column, numbered from the top bit.
+bool CellSelected(int16_t row, int16_t column) {
+  if (!gArea->cellSelection || row < 0 || column < 0) return false;
+  int32_t bit = int32_t(row) * gArea->columnCount + column;
+  if (bit / 8 >= GetRelocatableBlockSize(gArea->cellSelection)) return false;
+  return TestBit(BlockData(gArea->cellSelection), bit);
+}
+
 bool RowVisible(int16_t row) {
   return row >= gArea->firstVisibleRow && row <= gArea->lastVisibleRow && row <= gArea->lastRow;
 }
@@ -380,7 +388,8 @@ void DrawCells(bool full) {
       }
       if (!plain) EraseRectArea(&cell);
       if (cell.right - cell.left > 4) RenderCell(row, col, cell);
-      if ((a.cellMode == 1 && row == a.currentCellRow && col == a.currentCellColumn)) {
+      if ((a.cellMode == 1 && row == a.currentCellRow && col == a.currentCellColumn) ||
+          (a.cellMode == 2 && CellSelected(row, col))) {
         HighlightCell(col, row);
         SetListClip(clip);
       }

@@ -123,6 +123,27 @@ TEST_F(GridDrawing, HighlightingTwiceRestoresThePixels) {
   EXPECT_LT(CountPortPixels(Port(), &row1, 0x000000), CountPortPixels(Port(), &row1, 0xFFFFFF));
 }
 
+// In cell mode 2 a selected cell is inverted after its text is drawn, so drawing it again
+// (after a scroll or an update) shows it the same way.
+TEST_F(GridDrawing, SelectedCellsStayInvertedAcrossRedraws) {
+  BindSample(40);
+  Run("Gridmere.SetCellMode(area; 2; 1; 1)");
+  Update();
+  ShortRect cell = Cell(1, 1);
+  uint32_t whiteBefore = uint32_t(CountPortPixels(Port(), &cell, 0xFFFFFF));
+  // Select all: every cell's bit is set.
+  form().EditCommand(kAreaEditSelectAll);
+  Update();
+  EXPECT_GT(uint32_t(CountPortPixels(Port(), &cell, 0x000000)), whiteBefore / 2);
+  std::vector<uint32_t> once = Pixels(Record().listRect);
+  Update();
+  EXPECT_EQ(once, Pixels(Record().listRect));
+  ClickDownArrow(1);
+  std::vector<uint32_t> scrolled = Pixels(Record().listRect);
+  Update();
+  EXPECT_EQ(scrolled, Pixels(Record().listRect));
+}
+
 TEST_F(GridDrawing, EveryCellTypeLandsInItsCell) {
   host().SetTextArray("t", {"one", "left"});
   host().SetLongintArray("l", {1, 4321});
