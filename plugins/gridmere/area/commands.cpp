@@ -108,7 +108,8 @@ int16_t BindArrays(int32_t selector, const Params& p) {
     int32_t type = rec.type;
     if (type == 0 || type == kTypeUndefined) { code = 1; break; }
     if (!IsListType(type)) { code = 2; break; }
-    int32_t elements = std::clamp<int32_t>(rec.value.array.count, 0, kMaxRows);
+    int32_t count = rec.value.array.count;   // a packed field: read by value
+    int32_t elements = std::clamp<int32_t>(count, 0, kMaxRows);
     if (firstIntoEmpty && k == 0) {
       rows = elements;
     } else if (elements != rows) {

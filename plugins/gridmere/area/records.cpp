@@ -19,9 +19,10 @@ namespace {
 
 // The areas this plug-in made. The 100-slot registry of the globals holds only the first 100
 // (drag targets); a handle is checked against this full list before any of its bytes is read.
+// An object of the library, not of the heap: it goes when the plug-in is unloaded.
 std::vector<BlockHandle>& LiveAreas() {
-  static auto* areas = new std::vector<BlockHandle>;
-  return *areas;
+  static std::vector<BlockHandle> areas;
+  return areas;
 }
 
 const uint8_t kGeneva[] = "\x06geneva";
