@@ -132,10 +132,14 @@ void BM_ScrollOneRow(benchmark::State& state) {
   size_t before = g.form->Replies().size();
   int moved = 0;
   for (auto _ : state) {
+    state.PauseTiming();
     int before = g.TopRow();
+    state.ResumeTiming();
     g.ScrollOneRow(down, r);
+    state.PauseTiming();
     moved += std::abs(g.TopRow() - before);
     if (++n % 40 == 0) down = !down;
+    state.ResumeTiming();
   }
   state.counters["rowsPerFrame"] = double(moved) / double(n);
   int updates = 0, clicks = 0;

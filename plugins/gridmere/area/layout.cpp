@@ -9,6 +9,7 @@
 #include "host/mantlet/graphics_picture.h"
 #include "host/mantlet/graphics_text.h"
 #include "host/mantlet/memory.h"
+#include "list_host.h"
 
 namespace gridmere {
 
@@ -237,6 +238,34 @@ int16_t MaxLockedColumns() {
 void ShiftColumnEdges(int16_t from, int16_t dx) {
   for (int16_t i = from; i <= gArea->lastColumn + 1 && i < 256; ++i)
     gArea->columnLeft[i] = Clamp16(gArea->columnLeft[i] + dx);
+}
+
+void PlaceLockHandle() {
+  ListAreaRecord& a = *gArea;
+  RGBColor fore, back;
+  SaveColors(&fore, &back);
+  EraseRectArea(&a.lockHandleRect);
+  RestoreColors(&fore, &back);
+  if (a.horizontalBar) HideControl(a.horizontalBar);
+  a.lockHandleRect.left = int16_t(a.columnLeft[a.firstScrollColumn] - 1);
+  a.lockHandleRect.right = a.lockDivider ? int16_t(a.lockHandleRect.left + 5) : a.lockHandleRect.left;
+  if (a.horizontalBar) {
+    MoveControlTo(a.horizontalBar, a.lockHandleRect.right, a.footerRect.bottom);
+    ResizeControl(a.horizontalBar, int16_t(a.listRect.right + 1 - a.lockHandleRect.right), 16);
+    a.horizontalBarMax = MaxScrollColumns();
+    SetControlMaximum(a.horizontalBar, a.horizontalBarMax);
+  }
+  ShortRect strip{a.footerRect.bottom, int16_t(a.listRect.left - 1), int16_t(a.footerRect.bottom + 16),
+                  a.lockHandleRect.right};
+  InvalidateAreaRect(strip);
+  if (a.horizontalBar) ShowControl(a.horizontalBar);
+}
+
+int16_t FocusFrameStyle() {
+  if (!gArea->hasFocus) return 1;
+  if (gArea->focusFrame == 1) return 2;
+  if (gArea->focusFrame == 2) return 4;
+  return 1;
 }
 
 int16_t ScrollColumns(int16_t n) {

@@ -19,6 +19,11 @@ int16_t ColumnAt(ShortPoint p);
 int16_t RowAt(int16_t v);
 int16_t MaxLockedColumns();
 void ShiftColumnEdges(int16_t from, int16_t dx);
+// After lockedColumns changed: the lock handle moves to the new boundary and the horizontal bar
+// starts right of it, with its maximum recomputed.
+void PlaceLockHandle();
+// The outline width that insertion marks keep clear: 1 without the focus, else by focusFrame.
+int16_t FocusFrameStyle();
 
 // The window the area lives in, and invalidation of part of it.
 WindowRef AreaWindow();

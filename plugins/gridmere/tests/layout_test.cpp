@@ -1,6 +1,7 @@
 // Layout geometry: column widths and the list width, the horizontal bar, rows cut to whole
 // rows, areas too low for a row, the locked columns and the selection a relayout leaves.
 #include "area/drawing.h"
+#include "area/layout.h"
 #include "host/mantlet/graphics_text.h"
 #include "plugins/gridmere/tests/grid_fixture.h"
 
@@ -164,6 +165,85 @@ TEST(GridPatterns, ShiftedPatternsKeepTheirPhase) {
           ASSERT_EQ(pixel(s, x, y), pixel(p, ((x + dh) % 8 + 8) % 8, ((y + dv) % 8 + 8) % 8))
               << dh << " " << dv;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The geometry queries over a record laid out by hand: three columns of 50 pixels from x = 10
+// in a list 10..130 by 20..80 with rows of 10 pixels, the first column locked.
+class GridQueries : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    handle_ = AllocZeroedRelocatableBlock(gridmere::AreaRecordSize(3));
+    LockBlock(handle_);
+    gridmere::AddLiveArea(handle_);
+    gridmere::SetCurrentArea(handle_);
+    gridmere::ListAreaRecord& a = *gridmere::gArea;
+    a.columns = AllocZeroedRelocatableBlock(3 * int32_t(sizeof(gridmere::ColumnRecord)));
+    LockBlock(a.columns);
+    a.listRect = ShortRect{20, 10, 80, 130};
+    a.rowHeight = 10;
+    a.columnCount = 3;
+    a.lastColumn = 2;
+    a.rowCount = 20;
+    a.lastRow = 19;
+    a.lockedColumns = a.firstScrollColumn = 1;
+    for (int i = 0; i < 3; ++i) gridmere::Columns()[i].width = 50;
+    for (int i = 0; i <= 3; ++i) a.columnLeft[i] = int16_t(10 + 50 * i);
+    a.lastVisibleColumn = gridmere::LastVisibleColumn();
+    a.lastVisibleRow = 5;
+  }
+  void TearDown() override {
+    UnlockBlock(gridmere::gArea->columns);
+    FreeRelocatableBlock(gridmere::gArea->columns);
+    gridmere::RemoveLiveArea(handle_);
+    gridmere::SetCurrentArea(0);
+    UnlockBlock(handle_);
+    FreeRelocatableBlock(handle_);
+  }
+  BlockHandle handle_ = 0;
+};
+
+TEST_F(GridQueries, RowsColumnsAndLimits) {
+  using namespace gridmere;
+  struct Point { int16_t h; int16_t column; } points[] = {
+      {5, -4}, {10, -4}, {11, 0}, {59, 0}, {60, 1}, {125, 2}, {130, -3}, {200, -3}};
+  for (const Point& p : points) EXPECT_EQ(ColumnAt(ShortPoint{30, p.h}), p.column) << p.h;
+  struct Row { int16_t v; int16_t row; } rows[] = {{20, -2}, {21, 0}, {35, 1}, {79, 5}, {80, -1}};
+  for (const Row& r : rows) EXPECT_EQ(RowAt(r.v), r.row) << r.v;
+  EXPECT_EQ(LastVisibleColumn(), 2);
+  EXPECT_EQ(NextVisibleColumn(0), 1);
+  EXPECT_EQ(NextVisibleColumn(2), -1);
+  // Columns 1 and 2 are wider than the 70 pixels right of the locked column: one can scroll.
+  EXPECT_EQ(MaxScrollColumns(), 1);
+  EXPECT_EQ(MaxLockedColumns(), 1);
+  ScrollColumns(1);
+  EXPECT_EQ(gArea->scrolledOut[1], 1);
+  EXPECT_EQ(gArea->columnLeft[2], 60);
+  EXPECT_EQ(NextVisibleColumn(0), 2);
+  EXPECT_EQ(gArea->scrollColumns, 1);
+  struct Frame { int16_t focus; int16_t frame; int16_t style; } frames[] = {
+      {0, 2, 1}, {1, 0, 1}, {1, 1, 2}, {1, 2, 4}};
+  for (const Frame& f : frames) {
+    gArea->hasFocus = f.focus;
+    gArea->focusFrame = f.frame;
+    EXPECT_EQ(FocusFrameStyle(), f.style);
+  }
+  ShiftColumnEdges(1, 5);
+  EXPECT_EQ(gArea->columnLeft[0], 10);
+  EXPECT_EQ(gArea->columnLeft[3], 115);   // 160, less the scrolled column, plus 5
+}
+
+TEST(GridColumns, LettersOfColumns) {
+  struct Case { int index; const char* letters; } cases[] = {
+      {0, "A"}, {25, "Z"}, {26, "AA"}, {51, "AZ"}, {52, "BA"}, {254, "IU"}};
+  for (const Case& c : cases) {
+    uint8_t out[4];
+    gridmere::ColumnLetters(c.index, out);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out + 1), out[0]), c.letters) << c.index;
   }
 }
 
