@@ -203,6 +203,46 @@ TEST_F(GridDrawing, DamagedCellsDrawAsEmpty) {
   EXPECT_GT(CountPortPixels(Port(), &other, 0x000000), 0);
 }
 
+// A 12 x 30 black picture in a 40-pixel column: mode 1 centres it at its size, mode 3 scales
+// it down to fit and keeps it at the top left, and with picture fit the rows grow to it.
+TEST_F(GridDrawing, PicturesByMode) {
+  ShortRect frame{0, 0, 30, 12};
+  OffscreenWorld scratch = 0;
+  ShortRect bounds{0, 0, 40, 40};
+  ASSERT_EQ(NewOffscreenWorld(&scratch, 32, &bounds, nullptr, 0, 0), 0);
+  DrawingPort before = GetCurrentDrawingPort();
+  SetCurrentDrawingPort(scratch);
+  BlockHandle picture = BeginPictureRecording(&frame);
+  ASSERT_NE(picture, 0u);
+  PaintRectWithPen(&frame);
+  EndPictureRecording();
+  SetCurrentDrawingPort(before);
+  FreeOffscreenWorld(scratch);
+  std::string bytes(static_cast<const char*>(BlockData(picture)), size_t(GetRelocatableBlockSize(picture)));
+  FreeRelocatableBlock(picture);
+  host().SetPictureArray("p", {bytes, bytes});
+  host().SetPictureArray("q", {bytes, bytes});
+  ASSERT_EQ(Number("Gridmere.SetArrays(area; 1; 2; p; q)"), 0);
+  Run("Gridmere.SetColumnWidths(area; 1; 2; 40; 40)");
+  Run("Gridmere.SetColumnFormat(area; 1; \"1\"; 0; 0; 0; 1)");
+  Run("Gridmere.SetColumnFormat(area; 2; \"3\"; 0; 0; 0; 0)");
+  Run("Gridmere.SetRowOptions(area; 0; 0; 0; 0; 1; 1)");   // no highlight
+  Update();
+  EXPECT_GE(Record().rowHeight, 30);
+  ShortRect first = Cell(0, 0);
+  // Mode 1: 12 x 30 black pixels in the middle of the cell.
+  EXPECT_EQ(CountPortPixels(Port(), &first, 0x000000), 12 * 30);
+  auto [left, right] = InkColumns(first);
+  EXPECT_LE(std::abs((left - first.left - 3) - (first.right - 1 - right)), 2);
+  // Mode 3: never larger than the picture, from the cell's top left.
+  ShortRect second = Cell(0, 1);
+  int32_t ink = CountPortPixels(Port(), &second, 0x000000);
+  EXPECT_GT(ink, 0);
+  EXPECT_LE(ink, 12 * 30);
+  auto [l2, r2] = InkColumns(second);
+  EXPECT_EQ(l2, second.left + 3);
+}
+
 // Small whole-area images, checked by eye when they were made: a plain grid with a header and
 // a selected row, and one with grid lines, a footer and a focus frame.
 TEST_F(GridDrawing, ReferenceImages) {
