@@ -24,12 +24,12 @@ bool ReadMenu(MenuHandle h, Menu* out) {
   std::memcpy(&m.flags, p + 10, 4);
   int32_t at = 14;
   uint8_t tl = p[at];
-  if (at + 1 + tl > size) return false;
+  if (int64_t(at) + 1 + tl > size) return false;
   m.title.assign(reinterpret_cast<const char*>(p + at + 1), tl);
   at += 1 + tl;
   while (at < size && p[at] != 0) {
     uint8_t n = p[at];
-    if (at + 1 + n + 4 > size) return false;
+    if (int64_t(at) + 1 + n + 4 > size) return false;
     Item it;
     it.text.assign(reinterpret_cast<const char*>(p + at + 1), n);
     at += 1 + n;
