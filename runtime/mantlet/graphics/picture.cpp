@@ -568,7 +568,8 @@ bool unpackBits(Reader& rd, size_t packedLen, uint8_t* out, size_t outLen, int u
 // How far the origin opcodes may move the picture's coordinates, all together.
 constexpr int64_t kMaxOrigin = INT32_MAX / 2;
 // The work one picture may cost, in steps: an opcode, a span or band edge walked by the region
-// code, 64 pixels decoded. Playback stops there, as it does at damaged data.
+// code, 64 pixels decoded or covered by the box of a drawing (within the port and the caller's
+// clip). Playback stops there, as it does at damaged data.
 constexpr uint64_t kMaxPictureWork = uint64_t(1) << 25;
 uint64_t lastPictureWork = 0;
 
@@ -590,6 +591,19 @@ struct Player {
   uint64_t regionStart = regionSteps;  // the region code's count when playback began
   uint64_t opcodes = 0, pixels = 0;
   uint64_t work() const { return opcodes + (regionSteps - regionStart) + pixels / 64; }
+  IRect reach;  // the port's rectangle within the caller's clip: no drawing lands outside it
+  // A drawing is charged the pixels of its box that can be reached, whatever it paints in it.
+  void charge(int64_t top, int64_t left, int64_t bottom, int64_t right, int32_t penWidth = 0,
+              int32_t penHeight = 0) {
+    top = std::max<int64_t>(top, reach.top);
+    left = std::max<int64_t>(left, reach.left);
+    bottom = std::min<int64_t>(bottom + std::max(penHeight, 0), reach.bottom);
+    right = std::min<int64_t>(right + std::max(penWidth, 0), reach.right);
+    if (top < bottom && left < right) pixels += uint64_t(bottom - top) * uint64_t(right - left);
+  }
+  void charge(const IRect& box, int32_t penWidth = 0, int32_t penHeight = 0) {
+    charge(box.top, box.left, box.bottom, box.right, penWidth, penHeight);
+  }
 
   static int32_t clamp32(int64_t v) {
     return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
@@ -670,6 +684,7 @@ struct Player {
     ShortRect m = r ? mapRect(*r) : ShortRect{};
     Verb v = Verb(verb);
     if (verb > 4) return;  // reserved verbs draw nothing
+    charge(fromShort(m));
     if (v == Verb::Frame || v == Verb::Paint) applyPen();
     switch (kind) {
       case 0:
@@ -718,6 +733,16 @@ struct Player {
     std::vector<ShortPoint> pts;
     for (const ShortPoint& q : lastPoly)
       pts.push_back(ShortPoint{clamp16(mapV(q.v)), clamp16(mapH(q.h))});
+    if (!pts.empty()) {
+      IRect box{pts[0].v, pts[0].h, pts[0].v, pts[0].h};
+      for (const ShortPoint& q : pts) {
+        box.top = std::min<int32_t>(box.top, q.v);
+        box.left = std::min<int32_t>(box.left, q.h);
+        box.bottom = std::max<int32_t>(box.bottom, q.v);
+        box.right = std::max<int32_t>(box.right, q.h);
+      }
+      charge(box, scaleH(penW), scaleV(penH));
+    }
     PolygonHandle h = NewPolygon(pts.data(), int16_t(pts.size()));
     if (!h) return;
     if (verb <= 1) applyPen();
@@ -735,7 +760,9 @@ struct Player {
     if (verb > 4) return;
     RegionHandle h = NewRegion();
     if (!h) return;
-    writeRgn(h, mapRgn(lastRgn));
+    Rgn mapped = mapRgn(lastRgn);
+    charge(mapped.bounds(), scaleH(penW), scaleV(penH));
+    writeRgn(h, mapped);
     if (verb <= 1) applyPen();
     switch (Verb(verb)) {
       case Verb::Frame: FrameRegion(h); break;
@@ -751,7 +778,9 @@ struct Player {
     int16_t size = txSize ? txSize : 12;
     int16_t scaled = clamp16(std::max(1, scaleV(size)));
     SetTextSize(scaled);
-    MovePenTo(clamp16(mapH(txH)), clamp16(mapV(txV)));
+    int32_t h = mapH(txH), v = mapV(txV);
+    charge(int64_t(v) - 2 * scaled, h, int64_t(v) + scaled, int64_t(h) + int64_t(n) * 2 * scaled);
+    MovePenTo(clamp16(h), clamp16(v));
     DrawTextBytes(s, 0, int16_t(n));
   }
 
@@ -879,6 +908,7 @@ struct Player {
       mh = NewRegion();
       if (mh) writeRgn(mh, mapRgn(maskRgn));
     }
+    charge(fromShort(mdr));
     CopyBitsWithMode(&map, &p->map, &ssr, &mdr, mode, mh);
     if (mh) FreeRegion(mh);
     return true;
@@ -978,6 +1008,10 @@ struct Player {
         else { h1 = h0 + int8_t(rd.u8()); v1 = v0 + int8_t(rd.u8()); }
         if (!rd.ok) return false;
         applyPen();
+        {
+          int32_t a = mapH(h0), b = mapV(v0), c = mapH(h1), d = mapV(v1);
+          charge(IRect{std::min(b, d), std::min(a, c), std::max(b, d), std::max(a, c)}, scaleH(penW), scaleV(penH));
+        }
         MovePenTo(clamp16(mapH(h0)), clamp16(mapV(v0)));
         DrawLineTo(clamp16(mapH(h1)), clamp16(mapV(v1)));
         locH = h1;
@@ -1138,6 +1172,7 @@ LayerError DrawPictureInRect(BlockHandle picture, const ShortRect* r) {
   Pattern backPat = p->backPat;
   Rgn clip = p->clip;
   pl.callerClip = clip;
+  pl.reach = clip.empty() ? IRect{} : intersect(p->portRect, clip.bounds());
   ResetPen();
   Pattern noBits{{0, 0, 0, 0, 0, 0, 0, 0}};
   SetBackPattern(&noBits);

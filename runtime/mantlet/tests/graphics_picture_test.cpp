@@ -403,6 +403,29 @@ TEST_F(PictureTest, WorkOfOnePictureIsBounded) {
     EXPECT_LT(LastPictureWork(), (uint64_t(1) << 25) + (uint64_t(1) << 23)) << c.what;
     FreeRelocatableBlock(h);
   }
+  // Drawings are charged the pixels their boxes cover in the port: frames of the whole of a large
+  // port, cheap as each is to draw, add up to the bound long before the last one.
+  {
+    ShortRect large = R(0, 0, 1024, 1024);
+    World big(large);
+    SetCurrentDrawingWorld(big.id, 0);
+    OpWriter op;
+    for (int i = 0; i < 20000; ++i) {
+      op.u16(0x0030);
+      op.rect(0, 0, 1024, 1024);
+    }
+    op.u16(0x001A);
+    op.u16(0xFFFF); op.u16(0); op.u16(0);
+    op.u16(0x0031);
+    op.rect(10, 10, 20, 20);
+    BlockHandle h = op.finish(large);
+    EXPECT_EQ(DrawPictureInRect(h, &large), kNoErr);
+    EXPECT_EQ(GetPortPixel(big.id, 0, 0), 0u) << "the first frames are drawn";
+    EXPECT_EQ(GetPortPixel(big.id, 15, 15), 0xFFFFFFu) << "the end is not reached";
+    EXPECT_LT(LastPictureWork(), (uint64_t(1) << 25) + (uint64_t(1) << 23));
+    FreeRelocatableBlock(h);
+    SetCurrentDrawingWorld(w.id, 0);
+  }
   // The same region once, and a picture well inside the bound, play to the end.
   OpWriter op;
   op.checkerClip(1000, 1);
