@@ -108,6 +108,7 @@ void parseItems(const uint8_t* list, std::vector<Item>* items, std::vector<bool>
 // Stops at kMaxMenuItems; false when items were left out for that.
 template <class At>
 bool insertLists(Menu& m, const uint8_t* const* lists, int32_t count, At at) {
+  if (!lists) count = 0;
   std::vector<Item> front, back;
   size_t total = m.items.size();
   size_t point = std::min(at(0, total), total);
