@@ -4,7 +4,8 @@
 //
 // A plug-in describes itself in one constant and exports
 //
-//   OSTRA_EXPORT void OstraPack(int32_t selector, void** params, intptr_t* data, ResultCell* result) {
+//   OSTRA_EXPORT void OstraPack(int32_t selector, void** params, intptr_t* data,
+//                               ResultCell* result) {
 //     well::RunEntry(kEntry, selector, params, data, result);
 //   }
 #pragma once
@@ -30,7 +31,8 @@ struct EntryShell {
   int32_t lastSelector;  // commands are 1..lastSelector; every other selector does nothing
   // The command dispatcher, one of the two forms: without or with the data cell.
   void (*dispatch)(int32_t selector, void** params, ResultCell* result) = nullptr;
-  void (*dispatchWithData)(int32_t selector, void** params, intptr_t* data, ResultCell* result) = nullptr;
+  void (*dispatchWithData)(int32_t selector, void** params, intptr_t* data,
+                           ResultCell* result) = nullptr;
   // After the service entry is kept at -1, and at -2; the data cell may be null.
   void (*start)(void** params, intptr_t* data) = nullptr;
   void (*stop)(intptr_t* data) = nullptr;

@@ -128,7 +128,8 @@ void Command(int32_t selector, void** params, intptr_t* data, ResultCell* result
   if (data && varstore::HasProcessStatusTable(BlockHandle(*data), kTableBase) &&
       GetRelocatableBlockSize(BufferOf(BlockHandle(*data))) < kTransferBufferSize)
     return;
-  varstore::RunStatusCommand(data, kTableBase, well::gHostEntry, selector, params, result, RunCommand);
+  varstore::RunStatusCommand(data, kTableBase, well::gHostEntry, selector, params, result,
+                             RunCommand);
   gCodec.transport = nullptr;
 }
 

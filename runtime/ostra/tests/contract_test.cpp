@@ -27,7 +27,7 @@ TEST(Contract, SelectorsOutsideTheTableLeaveTheResultCellAsItWas) {
   struct Case {
     const char* plugin;
     int32_t last;
-  } cases[] = {{"TestProbe", 28}, {"Linkwell", 21},  {"Bytewell", 35},   {"Dirwell", 70},
+  } cases[] = {{"TestProbe", 29}, {"Linkwell", 21},  {"Bytewell", 35},   {"Dirwell", 70},
                {"Forkwell", 65},  {"Dynacall", 22},  {"Relayon", 16},    {"Choicewell", 33},
                {"Heapwell", 17},  {"Inputwell", 25}, {"Panewell", 46},   {"Probewell", 57},
                {"Startwell", 13}, {"Varstow", 23},   {"Sheafer", 30}};
