@@ -36,8 +36,8 @@ void Start(const EntryShell& shell, void** params, intptr_t* data) {
 
 void Command(const EntryShell& shell, int32_t selector, void** params, intptr_t* data,
              ResultCell* result) {
-  if (shell.shapes && !HasParams(shell.shapes[selector], params)) {
-    if (result) EmptyResult(shell.shapes[selector], result);
+  if (shell.shapes && !HasParams(shell.shapes[selector - 1], params)) {
+    if (result) EmptyResult(shell.shapes[selector - 1], result);
     return;
   }
   if (shell.dispatchWithData) {

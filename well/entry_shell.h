@@ -40,7 +40,7 @@ struct EntryShell {
   bool (*runsWithoutResult)(int32_t selector) = nullptr;
   // A command that threw: what its result cell then answers (otherwise it is left as it was).
   void (*failed)(int32_t selector, ResultCell* result) = nullptr;
-  // By selector from 0 (lastSelector + 1 entries), or null when the dispatcher checks for itself.
+  // By selector from 1 (lastSelector entries), or null when the dispatcher checks for itself.
   const CommandShape* shapes = nullptr;
 };
 

@@ -23,12 +23,10 @@ namespace {
 
 constexpr int32_t kLastSelector = 70;
 
-using well::CommandShape;
 using enum well::ResultKind;
 
 // By selector, from 1. The first parameter of 55, which it does not read, may be left out.
-constexpr CommandShape kShapes[kLastSelector + 1] = {
-    {0, kNone},
+constexpr well::CommandShape kShapes[kLastSelector] = {
     {0, kString},  {1, kString},  {2, kInteger}, {0, kString},  {2, kInteger},   // 1..5
     {3, kInteger}, {3, kInteger}, {1, kDate},    {1, kLongint}, {1, kLongint},   // 6..10
     {3, kInteger}, {1, kDate},    {1, kLongint}, {1, kLongint}, {3, kInteger},   // 11..15

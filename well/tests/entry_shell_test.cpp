@@ -56,8 +56,8 @@ void Failed(int32_t, ResultCell* result) {
 }
 
 using enum well::ResultKind;
-constexpr well::CommandShape kShapes[6] = {
-    {0, kNone}, {0, kLongint}, {2, kInteger}, {1, kBoolean}, {2, kString}, {3, kDate, 1},
+constexpr well::CommandShape kShapes[5] = {
+    {0, kLongint}, {2, kInteger}, {1, kBoolean}, {2, kString}, {3, kDate, 1},
 };
 
 constexpr well::EntryShell kPlain{.lastSelector = 5, .dispatch = Dispatch};

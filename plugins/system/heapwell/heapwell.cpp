@@ -53,11 +53,7 @@ void Dispatch(int32_t selector, void** params, ResultCell* result) {
   }
 }
 
-namespace {
-
 constexpr well::EntryShell kEntry{.lastSelector = 17, .dispatch = Dispatch};
-
-}  // namespace
 
 }  // namespace heapwell
 

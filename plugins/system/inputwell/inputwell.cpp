@@ -22,12 +22,10 @@ namespace {
 
 constexpr int32_t kLastSelector = 25;
 
-using well::CommandShape;
 using enum well::ResultKind;
 
 // By selector, from 1. Selector 13 needs only its character: absent flags are off.
-constexpr CommandShape kShapes[kLastSelector + 1] = {
-    {0, kNone},
+constexpr well::CommandShape kShapes[kLastSelector] = {
     {0, kString},  {0, kBoolean}, {0, kInteger}, {0, kInteger}, {0, kInteger},  // 1..5
     {0, kInteger}, {0, kBoolean}, {2, kNone},    {2, kNone},    {0, kBoolean},  // 6..10
     {2, kInteger}, {2, kNone},    {1, kNone},    {0, kNone},    {0, kNone},     // 11..15

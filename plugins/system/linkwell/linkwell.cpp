@@ -22,11 +22,7 @@ void Dispatch(int32_t selector, void**, ResultCell* result) {
   }
 }
 
-namespace {
-
 constexpr well::EntryShell kEntry{.lastSelector = 21, .dispatch = Dispatch};
-
-}  // namespace
 
 }  // namespace linkwell
 

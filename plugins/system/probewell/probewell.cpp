@@ -108,11 +108,7 @@ void Dispatch(int32_t selector, void** params, ResultCell* result) {
   }
 }
 
-namespace {
-
 constexpr well::EntryShell kEntry{.lastSelector = kLastSelector, .dispatch = Dispatch};
-
-}  // namespace
 
 }  // namespace probewell
 

@@ -19,12 +19,10 @@ namespace {
 
 constexpr int32_t kLastSelector = 13;
 
-using well::CommandShape;
 using enum well::ResultKind;
 
 // By selector, from 1. Selector 11 needs its message; the flags left out are false.
-constexpr CommandShape kShapes[kLastSelector + 1] = {
-    {0, kNone},
+constexpr well::CommandShape kShapes[kLastSelector] = {
     {0, kString},  {0, kLongint}, {1, kInteger}, {2, kInteger}, {2, kInteger},  // 1..5
     {2, kInteger}, {2, kBoolean}, {0, kBoolean}, {0, kInteger}, {0, kLongint},  // 6..10
     {1, kInteger}, {0, kInteger}, {0, kText},                                   // 11..13
