@@ -243,6 +243,27 @@ TEST_F(GridDrawing, PicturesByMode) {
   EXPECT_EQ(l2, second.left + 3);
 }
 
+// Text colours per column and backgrounds per area reach the pixels of header, cells and
+// footer; the selected row is inverted from them.
+TEST_F(GridDrawing, ColoursOfTextAndBackgrounds) {
+  BindSample(3);
+  Run("Gridmere.SetTextColours(area; 1; \"blue\"; 0; \"red\"; 0; \"\"; 0)");
+  Run("Gridmere.SetBackgrounds(area; \"pale yellow\"; 0; \"light blue\"; 0; \"gray\"; 0)");
+  Run("Gridmere.SetAreaOptions(area; 0; 0; \"\"; 1)");
+  Run("Gridmere.SetRowOptions(area; 0; 0; 0; 0; 1; 1)");
+  Update();
+  const auto& a = Record();
+  ShortRect cell = Cell(1, 0);
+  EXPECT_GT(CountPortPixels(Port(), &cell, 0xDD0806), 0);        // red text
+  EXPECT_GT(CountPortPixels(Port(), &cell, 0xCCE5FF), 100);      // light blue ground
+  ShortRect other = Cell(1, 1);
+  EXPECT_EQ(CountPortPixels(Port(), &other, 0xDD0806), 0);       // column 2 keeps black
+  ShortRect header{a.headerRect.top, a.columnLeft[0], a.headerRect.bottom, a.columnLeft[1]};
+  EXPECT_GT(CountPortPixels(Port(), &header, 0x0000D4), 0);      // blue title
+  EXPECT_GT(CountPortPixels(Port(), &header, 0xFFFFCC), 100);
+  EXPECT_GT(CountPortPixels(Port(), &a.footerRect, 0x808080), 100);
+}
+
 // Small whole-area images, checked by eye when they were made: a plain grid with a header and
 // a selected row, and one with grid lines, a footer and a focus frame.
 TEST_F(GridDrawing, ReferenceImages) {
