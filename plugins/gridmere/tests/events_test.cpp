@@ -74,6 +74,26 @@ TEST_F(GridEvents, LifecycleAndReplies) {
   EXPECT_EQ(AlertCallCount(), 1);
 }
 
+// The registry holds the first 100 areas; the 101st is not registered but works all the same.
+TEST_F(GridEvents, AreasBeyondTheRegistryStillWork) {
+  for (int i = 0; i < 100; ++i)
+    form().AddArea(*host().Plugin("Gridmere"), 1, "more" + std::to_string(i), ShortRect{0, 0, 5, 5});
+  int32_t last = form().AreaCount() - 1;
+  BlockHandle h = BlockHandle(form().Area(last).handle);
+  ASSERT_NE(h, 0u);
+  int registered = 0, found = 0;
+  for (BlockHandle s : Globals().areaRegistry) {
+    registered += s != 0;
+    found += s == h;
+  }
+  EXPECT_EQ(registered, 100);
+  EXPECT_EQ(found, 0);
+  host().SetLongint("extra", int32_t(h));
+  Run("Gridmere.SetLockedColumns(extra; 3)");
+  EXPECT_EQ(Number("Gridmere.LockedColumns(extra)"), 3);
+  EXPECT_EQ(AlertCallCount(), 0);
+}
+
 TEST_F(GridEvents, ClickIsReportedOnceItCannotBeADoubleClick) {
   BindSample(6);
   Update();
