@@ -46,6 +46,8 @@ const char* const kPlatformErrors[] = {
     "Writing is not allowed.",                 // -61
     "There is not enough memory.",             // -108
     "The folder was not found.",               // -120
+    "A parameter is not valid.",               // -50
+    "A file could not be read or written.",    // 32
 };
 
 const char* const kStatuses[] = {
@@ -189,7 +191,7 @@ const char* const kWinSockErrors[] = {
 
 static_assert(std::size(kStatuses) == 10085 - 9999, "one text per code 10000..10085");
 static_assert(std::size(kWinSockErrors) == 38, "38 WinSock errors");
-static_assert(std::size(kPlatformErrors) == 21, "21 platform errors");
+static_assert(std::size(kPlatformErrors) == 23, "23 platform errors");
 
 template <size_t N>
 const char* item(const char* const (&list)[N], int16_t index) {

@@ -81,7 +81,7 @@ TEST_F(Dispatch, StatusTexts) {
       {10000, "The operation was cancelled."},
       {10085, "The listing has no line that could be read."},
       {10003, "Reserved status."},
-      {9995, ""}, {0, ""}, {-50, ""}, {-10059, ""}, {10086, ""},
+      {9995, ""}, {0, ""}, {-50, "A parameter is not valid."}, {32, "A file could not be read or written."}, {-51, ""}, {-10059, ""}, {10086, ""},
   };
   for (const Case& c : cases) {
     uint8_t out[256];
