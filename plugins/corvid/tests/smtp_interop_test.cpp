@@ -245,4 +245,71 @@ TEST_F(SmtpInterop, QuickSendAndTheExample) {
       << example;
 }
 
+// Each body style as the server receives it: its type, character set and transfer encoding
+// read by python's email package, which gives back the bytes of the body.
+TEST_F(SmtpInterop, BodyStylesDecodeToTheBody) {
+  std::string body = "Caf\x8e au lait\r.a dot line\rand the last one\r";  // host text: Mac Roman
+  std::string sent = "Caf\x8e au lait\r\n.a dot line\r\nand the last one\r\n\r\n";
+  std::string lf = "Caf\x8e au lait\n.a dot line\nand the last one\n\n";
+  struct Case {
+    int style;
+    std::string part;  // type and charset
+    std::string decoded;
+  } cases[] = {
+      // Quoted-printable keeps the line ends as line ends (the reader gives them as LF);
+      // Base64 carries them as bytes.
+      {1, "text/plain macintosh", lf},  // 8-bit text: quoted-printable
+      {3, "text/plain us-ascii", lf},
+      {4, "text/plain us-ascii", sent},
+      {5, "text/plain macintosh", lf},
+      {6, "text/plain macintosh", sent},
+      {7, "text/plain macintosh", lf},
+      {0, "application/octet-stream -", lf},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    host.SetTextRaw("body", body);
+    ASSERT_EQ(Run("status := Corvid.SetSendOptions(1; " + std::to_string(c.style) + "; 0)"), 0);
+    ASSERT_EQ(Run("status := Corvid.SmtpQuickSend(\"127.0.0.1\"; \"me@example.org\"; "
+                  "\"you@example.org\"; \"styles\"; body)"),
+              0);
+    ASSERT_TRUE(sink.Has(++n));
+    std::string parsed = sink.Parsed(n);
+    EXPECT_NE(parsed.find("part " + c.part + " - " + hex(c.decoded)), std::string::npos) << parsed;
+    EXPECT_NE(parsed.find("defects 0"), std::string::npos) << parsed;
+  }
+  // A line length wraps a 7-bit body: 100 letters at 40 give lines of 40, 40 and 20.
+  host.SetTextRaw("body", std::string(100, 'w'));
+  ASSERT_EQ(Run("status := Corvid.SetSendOptions(1; 1; 40)"), 0);
+  ASSERT_EQ(Run("status := Corvid.SmtpQuickSend(\"127.0.0.1\"; \"me@example.org\"; "
+                "\"you@example.org\"; \"wrapped\"; body)"),
+            0);
+  ASSERT_TRUE(sink.Has(++n));
+  EXPECT_NE(sink.Parsed(n).find(hex(std::string(40, 'w') + "\n" + std::string(40, 'w') + "\n" +
+                                    std::string(20, 'w') + "\n")),
+            std::string::npos)
+      << sink.Parsed(n);
+}
+
+// An error once the data has begun leaves the server with no message at all.
+TEST_F(SmtpInterop, AnErrorDuringTheDataLeavesNoMessage) {
+  drive.Write("gone.txt", "soon gone");
+  host.SetText("path", drive.Path("gone.txt"));
+  ASSERT_EQ(Run("status := Corvid.MessageNew(m)"), 0);
+  ASSERT_EQ(Run("status := Corvid.MessageFrom(m; \"me@example.org\"; 0)"), 0);
+  ASSERT_EQ(Run("status := Corvid.MessageTo(m; \"you@example.org\"; 0)"), 0);
+  ASSERT_EQ(Run("status := Corvid.MessageAttachment(m; path; 2; 0)"), 0);
+  ASSERT_EQ(Run("status := Corvid.MessageSmtpHost(m; \"127.0.0.1\"; 0)"), 0);
+  std::filesystem::remove(drive.Linux("gone.txt"));
+  EXPECT_EQ(Run("status := Corvid.MessageSend(m)"), -43);
+  // The server has seen the connection end; a message that follows is its first.
+  drive.Write("gone.txt", "back again");
+  ASSERT_EQ(Run("status := Corvid.MessageSend(m)"), 0);
+  ASSERT_TRUE(sink.Has(1));
+  EXPECT_FALSE(sink.Has(2));
+  EXPECT_NE(sink.Parsed(1).find(hex("back again")), std::string::npos);
+  ASSERT_EQ(Run("status := Corvid.MessageDelete(m)"), 0);
+}
+
 }  // namespace
