@@ -1,6 +1,8 @@
 // Selectors 31 to 34: fixed-width column files, records of equal length without a header, each
 // column left-aligned in its width, exchanged with host arrays and host tables.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -88,6 +90,36 @@ LayerError WriteColumnValue(ColumnFile* file, int32_t record, int16_t column, co
   return kNoErr;
 }
 
+// A number's text made to fit a column: as it is when it fits, else with its fraction digits
+// rounded away as far as needed. False when the integer part alone is wider than the column
+// (the number is refused rather than cut to its first digits).
+bool FitNumberToWidth(uint8_t* value, int32_t width) {
+  if (value[0] <= width) return true;
+  std::string text(reinterpret_cast<const char*>(value + 1), value[0]);
+  size_t point = text.find('.');
+  if (point == std::string::npos || text.find_first_of("eE") != std::string::npos) return false;
+  char* end = nullptr;
+  double v = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size()) return false;
+  for (int decimals = int(std::min<size_t>(text.size() - point - 1, 30)); decimals >= 0;
+       --decimals) {
+    char digits[400];
+    int n = std::snprintf(digits, sizeof digits, "%.*f", decimals, v);
+    if (n <= 0 || n >= int(sizeof digits)) return false;
+    std::string fitted(digits, size_t(n));
+    if (fitted.find('.') != std::string::npos) {
+      while (fitted.back() == '0') fitted.pop_back();
+      if (fitted.back() == '.') fitted.pop_back();
+    }
+    if (fitted == "-0") fitted = "0";
+    if (int32_t(fitted.size()) <= width) {
+      SetPascalText(value, fitted.data(), fitted.size());
+      return true;
+    }
+  }
+  return false;
+}
+
 int16_t ArraysToColumns(ColumnFile* file, void** params) {
   int32_t first = LongintParam(params[2]);
   const HostArray* columns = ArrayParam(params[3], kTypeIntegerArray);
@@ -151,7 +183,7 @@ int16_t ArraysToColumns(ColumnFile* file, void** params) {
       // A number too wide for its column is refused rather than cut to its first digits.
       bool number = a->type == kTypeIntegerArray || a->type == kTypeLongintArray ||
                     a->type == kTypeRealArray;
-      if (number && value[0] > width) return kErrParam;
+      if (number && !FitNumberToWidth(value, width)) return kErrParam;
       if (LayerError e = WriteColumnValue(file, first + i - 1, c, value)) return e;
     }
   }
@@ -194,7 +226,7 @@ int16_t ColumnsToArrays(ColumnFile* file, void** params) {
       well::CleanPascalText(value);
       switch (type) {
         case kTypeRealArray: case kTypeIntegerArray: case kTypeLongintArray: case kTypeDateArray:
-          StoreElementFromText(type, data, i, value);
+          if (!StoreElementFromText(type, data, i, value)) e = kErrParam;  // not a number
           break;
         case kTypeBooleanArray:
           StoreBooleanElement(data, i, value[0] > 0 && std::strchr("YyTt1", value[1]) && value[1]);
@@ -262,6 +294,9 @@ int16_t SelectionToColumns(ColumnFile* file, void** params) {
         case well::kFieldLongint: DecimalText(b.longint, value); break;
         default: break;  // no column text for other kinds: the column stays blank
       }
+      bool number = type == well::kFieldReal || type == well::kFieldInteger ||
+                    type == well::kFieldLongint;
+      if (number && !FitNumberToWidth(value, file->widths[size_t(c - 1)])) return kErrParam;
       if (LayerError e = WriteColumnValue(file, first + k - 1, c, value)) return e;
     }
     if (int16_t he = well::GoToNextHostRecord(table, 0)) return he;
