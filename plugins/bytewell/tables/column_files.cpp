@@ -1,8 +1,6 @@
 // Selectors 31 to 34: fixed-width column files, records of equal length without a header, each
 // column left-aligned in its width, exchanged with host arrays and host tables.
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -90,6 +88,34 @@ LayerError WriteColumnValue(ColumnFile* file, int32_t record, int16_t column, co
   return kNoErr;
 }
 
+// A decimal text (an optional minus sign, digits, a point, digits) rounded to a number of
+// fraction digits, halves away from zero, without trailing zeros.
+std::string RoundDecimalText(const std::string& text, size_t decimals) {
+  bool negative = !text.empty() && text[0] == '-';
+  std::string body = text.substr(negative ? 1 : 0);
+  size_t point = body.find('.');
+  std::string whole = point > 0 ? body.substr(0, point) : std::string("0");
+  std::string fraction = body.substr(point + 1);
+  bool up = fraction.size() > decimals && fraction[decimals] >= '5';
+  fraction.resize(std::min(fraction.size(), decimals));
+  std::string digits = whole + fraction;
+  for (size_t i = digits.size(); up && i > 0; --i) {
+    if (digits[i - 1] == '9') {
+      digits[i - 1] = '0';
+    } else {
+      ++digits[i - 1];
+      up = false;
+    }
+  }
+  if (up) digits = "1" + digits;
+  std::string out = digits.substr(0, digits.size() - fraction.size());
+  std::string rest = digits.substr(digits.size() - fraction.size());
+  while (!rest.empty() && rest.back() == '0') rest.pop_back();
+  if (!rest.empty()) out += "." + rest;
+  if (negative && out.find_first_not_of("0.") != std::string::npos) out = "-" + out;
+  return out;
+}
+
 // A number's text made to fit a column: as it is when it fits, else with its fraction digits
 // rounded away as far as needed. False when the integer part alone is wider than the column
 // (the number is refused rather than cut to its first digits).
@@ -97,27 +123,18 @@ bool FitNumberToWidth(uint8_t* value, int32_t width) {
   if (value[0] <= width) return true;
   std::string text(reinterpret_cast<const char*>(value + 1), value[0]);
   size_t point = text.find('.');
-  if (point == std::string::npos || text.find_first_of("eE") != std::string::npos) return false;
-  char* end = nullptr;
-  double v = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size()) return false;
-  for (int decimals = int(std::min<size_t>(text.size() - point - 1, 30)); decimals >= 0;
-       --decimals) {
-    char digits[400];
-    int n = std::snprintf(digits, sizeof digits, "%.*f", decimals, v);
-    if (n <= 0 || n >= int(sizeof digits)) return false;
-    std::string fitted(digits, size_t(n));
-    if (fitted.find('.') != std::string::npos) {
-      while (fitted.back() == '0') fitted.pop_back();
-      if (fitted.back() == '.') fitted.pop_back();
-    }
-    if (fitted == "-0") fitted = "0";
+  if (point == std::string::npos ||
+      text.find_first_not_of("0123456789", text[0] == '-' ? 1 : 0) != point ||
+      text.find_first_not_of("0123456789", point + 1) != std::string::npos)
+    return false;  // not a plain decimal: nothing to round
+  for (size_t decimals = text.size() - point - 1;; --decimals) {
+    std::string fitted = RoundDecimalText(text, decimals);
     if (int32_t(fitted.size()) <= width) {
       SetPascalText(value, fitted.data(), fitted.size());
       return true;
     }
+    if (decimals == 0) return false;
   }
-  return false;
 }
 
 int16_t ArraysToColumns(ColumnFile* file, void** params) {
