@@ -152,6 +152,17 @@ TEST_F(ValueText, SetFieldsFromText) {
   EXPECT_EQ(host.last(kServiceSetFieldValue)->block.text81[0], 81);
   FreeRelocatableBlock(longAlpha.handle);
 
+  // A real field: blank is 0; a text without a number is refused and nothing is stored.
+  int stores = host.count(kServiceSetFieldValue);
+  TextValue blank = text("    ");
+  EXPECT_EQ(SetHostFieldFromText(1, 3, &blank), 0);
+  EXPECT_DOUBLE_EQ(host.last(kServiceSetFieldValue)->block.real, 0);
+  TextValue stray = text("n/a");
+  EXPECT_EQ(SetHostFieldFromText(1, 3, &stray), kErrParam);
+  EXPECT_EQ(host.count(kServiceSetFieldValue), stores + 1);
+  FreeRelocatableBlock(blank.handle);
+  FreeRelocatableBlock(stray.handle);
+
   TextValue memo = text("a memo");
   SetHostFieldFromText(1, 2, &memo);
   EXPECT_EQ(host.last(kServiceSetFieldValue)->block.textHandle, +memo.handle);
