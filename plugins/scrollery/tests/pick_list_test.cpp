@@ -461,3 +461,74 @@ TEST_F(PickList, TheExampleChoosesByDoubleClickAndSorts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Forty numbered rows: more than the list shows.
+const char* kManyRows = R"(
+array n: longint[40]
+array label: text[40]
+i := 1
+while i <= 40
+  n[i] := i
+  label[i] := "row " & i
+  i := i + 1
+end
+Scrollery.SetColumnTitles("Number"; "Label")
+Scrollery.SetOptions(0; 1; 1; 1; 1; 0; 0)
+)";
+
+TEST_F(PickList, ScrollingByKeysAndBar) {
+  Layout l = PeopleLayout();  // the same fonts, so the same rows
+  // Two columns: 298 wide, centred.
+  int16_t left = (1024 - 298) / 2, top = (768 - 262 - 20) / 2 + 20;
+  int16_t barH = int16_t(left + 298 - 6 - 15 + 7);
+  // The down arrow: the bar's bottom end, just below the last visible row.
+  int16_t visible = int16_t((262 - 40 - l.listTop - 15) / l.rowHeight);
+  int16_t arrowV = int16_t(top + l.listTop + visible * l.rowHeight - 6);
+  struct Case {
+    std::string input;
+    int row;
+  } cases[] = {
+      // Keys move the chosen row past the last visible one; the list follows.
+      {"i := 1\nwhile i <= 20\npresskey(\"down\")\ni := i + 1\nend\npresskey(\"return\")", 21},
+      // Two clicks on the bar's down arrow scroll two rows; a click on the first visible row
+      // then takes row 3.
+      {"click(" + std::to_string(barH) + "; " + std::to_string(arrowV) + ")\nrestinput(40)\n" +
+           "click(" + std::to_string(barH) + "; " + std::to_string(arrowV) + ")\nrestinput(40)\n" +
+           "click(" + std::to_string(left + 30) + "; " +
+           std::to_string(top + l.listTop + l.rowHeight / 2) + ")\nrestinput(40)\npresskey(\"return\")",
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    testkit::TestHost host({"Scrollery"});
+    ASSERT_EQ(host.Run(std::string(kManyRows) + c.input + "\nrow := Scrollery.PickList(n; label)\n"), "");
+    EXPECT_EQ(host.GetInteger("row"), c.row);
+  }
+}
+
+TEST_F(PickList, DraggingAColumnEdgeResizesIt) {
+  PeopleLayout();
+  int16_t left = (1024 - 298) / 2, top = (768 - 262 - 20) / 2 + 20;
+  testkit::TestHost host({"Scrollery"});
+  // The first column is 100 wide from the list's left edge at 6: its right edge is at 106.
+  std::string edge = std::to_string(left + 106) + "; " + std::to_string(top + 30);
+  std::string to = std::to_string(left + 146) + "; " + std::to_string(top + 30);
+  std::string far = std::to_string(left + 146) + "; " + std::to_string(top + 120 + 200);
+  std::string script = std::string(kManyRows) + "Scrollery.SetColumnWidths(100; 80)\n" +
+                       "drag(" + edge + "; " + to + ")\nrestinput(20)\npresskey(\"return\")\n" +
+                       "row := Scrollery.PickList(n; label)\nvar w1, w2: integer\n" +
+                       "Scrollery.FinalWidths(w1; w2)\n";
+  ASSERT_EQ(host.Run(script), "");
+  EXPECT_EQ(host.GetInteger("w1"), 140);
+  EXPECT_EQ(host.GetInteger("w2"), 80);
+  // Released far outside the band: the width stays.
+  script = std::string(kManyRows) + "Scrollery.SetColumnWidths(100; 80)\n" + "drag(" + edge + "; " +
+           far + ")\nrestinput(20)\npresskey(\"return\")\n" +
+           "row := Scrollery.PickList(n; label)\nvar w1, w2: integer\nScrollery.FinalWidths(w1; w2)\n";
+  ASSERT_EQ(host.Run(script), "");
+  EXPECT_EQ(host.GetInteger("w1"), 100);
+}
+
+}  // namespace
