@@ -51,8 +51,13 @@ void StartPlugin(void** params, intptr_t* data) {
   g->colourAvailable = GetDevicePixelDepth(main) > 1 ? 1 : 0;
 }
 
+void FreeProcessSettings(int slot);
+
 void StopPlugin(intptr_t* data) {
   if (!gGlobalsBlock) return;
+  // Settings that no process freed go with the plug-in, so nothing is left behind.
+  for (int i = 0; i < kProcessSlots; ++i)
+    if (Globals()->processSlots[i].settings) FreeProcessSettings(i);
   UnlockBlock(gGlobalsBlock);
   FreeRelocatableBlock(gGlobalsBlock);
   gGlobalsBlock = 0;
