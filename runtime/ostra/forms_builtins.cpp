@@ -94,6 +94,7 @@ Value openForm(Host& host, const std::vector<Value>& args, std::string& error) {
     error = "the form's window could not be made";
     return Value();
   }
+  host.NoteNewWindows();  // the form's window is the current process's
   FormTable& t = tables()[&host];
   int32_t n = t.next++;
   t.forms[n] = std::move(form);

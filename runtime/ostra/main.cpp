@@ -22,6 +22,7 @@
 #include "host/mantlet/filedialogs.h"
 #include "host/mantlet/files.h"
 #include "host/mantlet/input.h"
+#include "host/mantlet/windows.h"
 #include "host/win32/winsock.h"
 #include "runtime/ostra/charset.h"
 #include "runtime/ostra/host.h"
@@ -117,6 +118,12 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // Relative Windows paths and the default volume and folder start where the program was
+  // started, when a drive holds that folder (C: is the root unless mapped otherwise).
+  if (char cwd[PATH_MAX]; getcwd(cwd, sizeof cwd)) {
+    char win[1024];
+    if (WindowsPathOfLinuxPath(cwd, win, sizeof win) > 0) SetCurrentWindowsFolder(win);
+  }
   // Dialogs that no script answers ask on the terminal.
   SetFileDialogFallback(&ostra::AskFileDialogOnTerminal);
   // No person holds the mouse: a modal loop that waits for input the script does not give is
@@ -143,6 +150,14 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+
+  // The program's own main window, hidden: what plug-ins take for the host's top-level window
+  // (the owner and caption of their message boxes).
+  ShortRect mainBounds{40, 40, 340, 540};
+  const uint8_t mainTitle[] = "\x05Ostra";
+  if (WindowRef main = NewColorWindow(&mainBounds, mainTitle, false, kWindowDocument,
+                                      kWindowInFront, false, 0))
+    host.mainWindowNumber = int32_t(NativeHandleOfWindow(main));
 
   host.StartPlugins();
   std::string error;
