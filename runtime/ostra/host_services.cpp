@@ -100,31 +100,33 @@ void GetFieldDetails(ServiceBlock* b) {
   b->error = kHostNoError;
 }
 
-// 13: the request is a block of 452 + 50 x (levels - 1) bytes passed by its data address:
-// +0 the table, +400 the level count (1 to 15), per level k at +404 + 50k the field, +408 + 50k
-// the direction (3 ascending, 5 descending). The answer is the request's error word at +270.
+// 13: the request is a block of 452 + 50 x (levels - 1) bytes in the layout of the 32-bit
+// block, passed by its data address: +0 the table, +400 the level count (1 to 15), per level k
+// at +404 + 50k the field, +408 + 50k the direction (3 ascending, 5 descending). The answer is
+// the request's error word at +270; it goes to the service block's error word as well (a spot
+// of the request that holds nothing), so a caller may read either.
+void answerSort(ServiceBlock* b, int16_t error) {
+  memcpy(reinterpret_cast<uint8_t*>(b) + 270, &error, 2);
+  b->error = error;
+}
+
 void SortSelection(ServiceBlock* b) {
-  Tables* t = tablesOf(b);
-  if (!t) return;
-  auto* bytes = reinterpret_cast<uint8_t*>(b);
-  int16_t count;
+  Tables* t = Host::Current()->OpenTables();
+  if (!t) return answerSort(b, kHostBadRequest);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(b);
+  int16_t table, count;
+  memcpy(&table, bytes, 2);
   memcpy(&count, bytes + 400, 2);
-  if (count < 1 || count > 15) {
-    b->error = kHostBadRequest;
-    return;
-  }
+  if (count < 1 || count > 15) return answerSort(b, kHostBadRequest);
   std::vector<Tables::SortLevel> levels;
   for (int k = 0; k < count; ++k) {
     int16_t field;
     memcpy(&field, bytes + 404 + 50 * k, 2);
     uint8_t direction = bytes[408 + 50 * k];
-    if (direction != 3 && direction != 5) {
-      b->error = kHostBadRequest;
-      return;
-    }
+    if (direction != 3 && direction != 5) return answerSort(b, kHostBadRequest);
     levels.push_back({field, direction == 5});
   }
-  b->error = t->SortSelection(b->table, levels);
+  answerSort(b, t->SortSelection(table, levels));
 }
 
 // 48, 49: no field is shown at any point of the host's forms.
