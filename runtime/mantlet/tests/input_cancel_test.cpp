@@ -74,7 +74,7 @@ TEST_F(Cancels, AWaitGetsOneEscapeWithOrWithoutAScript) {
     }
     ASSERT_FALSE(kinds.empty());
     EXPECT_EQ(kinds.back(), kKeyDown);
-    EXPECT_EQ(e.message, kEscape);
+    EXPECT_EQ(int32_t(e.message), kEscape);
     EXPECT_EQ(kinds.size(), scripted ? 3u : 1u);  // the click's press and release first
     ASSERT_EQ(gNotes.size(), 1u);
     EXPECT_NE(gNotes[0].find("WaitForNextEvent"), std::string::npos) << gNotes[0];
@@ -89,7 +89,7 @@ TEST_F(Cancels, AnEscapeNotTakenIsNotQueuedAgain) {
   EXPECT_EQ(QueuedEventCount(), 1);
   EXPECT_EQ(gNotes.size(), 1u);
   ASSERT_TRUE(TakeNextEvent(1 << kKeyDown, &e));
-  EXPECT_EQ(e.message, kEscape);
+  EXPECT_EQ(int32_t(e.message), kEscape);
   // Once it was taken, the next loop that finds nothing is cancelled in turn.
   for (int i = 0; i < 200 && QueuedEventCount() == 0; ++i) WaitForNextEvent(kMouseMask, &e, 30, 0);
   EXPECT_EQ(QueuedEventCount(), 1);

@@ -99,7 +99,7 @@ TEST_F(Input, KeysAndTypedTextQueueKeyDownsInOrder) {
     std::vector<InputEvent> e = drain(kKeyMask);
     ASSERT_EQ(e.size(), c.messages.size());
     for (size_t i = 0; i < e.size(); ++i) {
-      EXPECT_EQ(e[i].message, c.messages[i]) << i;
+      EXPECT_EQ(int32_t(e[i].message), c.messages[i]) << i;
       if (i) {
         EXPECT_EQ(e[i].when - e[i - 1].when, 1u);
       }
