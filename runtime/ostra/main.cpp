@@ -153,11 +153,15 @@ int main(int argc, char** argv) {
 
   // The program's own main window, hidden: what plug-ins take for the host's top-level window
   // (the owner and caption of their message boxes).
+  // Making it leaves the drawing port where it was.
   ShortRect mainBounds{40, 40, 340, 540};
   const uint8_t mainTitle[] = "\x05Ostra";
+  DrawingPort port = GetCurrentDrawingPort();
   if (WindowRef main = NewColorWindow(&mainBounds, mainTitle, false, kWindowDocument,
                                       kWindowInFront, false, 0))
     host.mainWindowNumber = int32_t(NativeHandleOfWindow(main));
+  // With no port before, drawing goes to the screen, whose coordinates are global.
+  SetCurrentDrawingPort(IsValidDrawingPort(port) ? port : DevicePort(MainGraphicsDevice()));
 
   host.StartPlugins();
   std::string error;

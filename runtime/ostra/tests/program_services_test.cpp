@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "runtime/testkit/testkit.h"
@@ -156,6 +157,21 @@ TEST_F(ProgramServices, DirwellFindsTheFilesAndFoldersOfTheHost) {
   o = run("print(\"[\" & Dirwell.StructureFilePath() & \"][\" & Dirwell.DataFilePath() & \"]\")\n");
   EXPECT_EQ(o.status, 0) << o.output;
   EXPECT_NE(o.output.find("[][]\n"), std::string::npos) << o.output;
+}
+
+// Inputwell's tracking follows the scripted mouse in the program's global coordinates, and the
+// keys held for a step are let go when the script ends.
+TEST_F(ProgramServices, InputwellFollowsTheScriptedInput) {
+  std::ifstream example(testkit::SourcePath("examples/input.ost"));
+  std::string code((std::istreambuf_iterator<char>(example)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(code.empty());
+  Outcome o = run(code);
+  EXPECT_EQ(o.status, 0) << o.output;
+  for (const char* line :
+       {"The outline was let go at 160, 130\n", "The mouse rests at 160, 130\n",
+        "Double click: True\n", "Command held: 1, button down: True\n",
+        "Afterwards: 0, button down: False\n"})
+    EXPECT_NE(o.output.find(line), std::string::npos) << line << "\n" << o.output;
 }
 
 // The message box's caption is the title of the host's main window.
