@@ -174,6 +174,34 @@ TEST_F(ProgramServices, InputwellFollowsTheScriptedInput) {
     EXPECT_NE(o.output.find(line), std::string::npos) << line << "\n" << o.output;
 }
 
+// A button area on a host form, worked by scripted clicks and drags: released inside it is a
+// click, dragged out or pressed outside it is none. The form plays each gesture out whole.
+TEST_F(ProgramServices, AFormsAreaTakesScriptedClicksAndDrags) {
+  Outcome o = run(
+      "f := OpenForm(\"Buttons\"; 100; 100; 300; 200)\n"
+      "a := AddFormArea(f; \"Forkwell\"; 25; \"Go\"; 10; 10; 90; 50)\n"
+      "var b: longint\n"
+      "b := FormAreaHandle(f; \"Go\")\n"
+      "Forkwell.PictureButtonProperties(b; 0; 0; 0; true)\n"
+      "n := RunFormEvents(f)\n"
+      "click(130; 130; 0; 3)\n"
+      "n := RunFormEvents(f)\n"
+      "print(\"click \" & n & \" \" & Forkwell.PictureButtonClicked(b))\n"
+      "drag(130; 130; 250; 190; 5)\n"
+      "n := RunFormEvents(f)\n"
+      "print(\"dragged out \" & Forkwell.PictureButtonClicked(b))\n"
+      "drag(250; 190; 140; 140; 5)\n"
+      "n := RunFormEvents(f)\n"
+      "print(\"pressed outside \" & Forkwell.PictureButtonClicked(b))\n"
+      "click(150; 140)\n"
+      "n := RunFormEvents(f)\n"
+      "print(\"again \" & Forkwell.PictureButtonClicked(b) & \" \" & inputticksleft())\n");
+  EXPECT_EQ(o.status, 0) << o.output;
+  for (const char* line : {"click 2 True\n", "dragged out False\n", "pressed outside False\n",
+                           "again True 0\n"})
+    EXPECT_NE(o.output.find(line), std::string::npos) << line << "\n" << o.output;
+}
+
 // The message box's caption is the title of the host's main window.
 TEST_F(ProgramServices, StartwellNotifiesUnderTheHostsName) {
   Outcome o = run("print(Startwell.NotifyUser(\"Import done\"; 0; false; false))\n");
