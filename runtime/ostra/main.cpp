@@ -6,7 +6,8 @@
 //
 // --snapshot DIR saves the screen and every window the script leaves open as PNG files in DIR.
 // --drive X=DIR makes the folder DIR the drive X: of host code's Windows paths. File dialogs
-// ask on the terminal (stderr, then a path read from stdin; an empty line cancels).
+// ask on the terminal (stderr, then a path read from stdin; an empty line cancels), and so do
+// alerts (an item number; an empty line answers item 1).
 // The plug-in folder is --plugins, else $OSTRA_PLUGIN_DIR, else ../plugins beside the program.
 // Plug-ins whose names start with "Test" load only when named with --plugin.
 #include <limits.h>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "host/mantlet/dialogs.h"
 #include "host/mantlet/filedialogs.h"
 #include "host/mantlet/files.h"
 #include "host/mantlet/input.h"
@@ -126,6 +128,7 @@ int main(int argc, char** argv) {
   }
   // Dialogs that no script answers ask on the terminal.
   SetFileDialogFallback(&ostra::AskFileDialogOnTerminal);
+  SetAlertFallback(&ostra::AskAlertOnTerminal);
   // No person holds the mouse: a modal loop that waits for input the script does not give is
   // answered as cancelled.
   SetScriptExhaustedCancels(true);

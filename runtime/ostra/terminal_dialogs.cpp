@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -155,6 +156,33 @@ int32_t AnswerFileDialogFrom(FILE* in, FILE* prompt, const FileDialogRequest* re
 
 int32_t AskFileDialogOnTerminal(const FileDialogRequest* request, char* out, int32_t capacity) {
   return AnswerFileDialogFrom(stdin, stderr, request, out, capacity);
+}
+
+}  // namespace ostra
+
+namespace ostra {
+
+int16_t AnswerAlertFrom(FILE* in, FILE* prompt, int16_t alertId, const char* message) {
+  // The alert's texts come joined by returns; on the terminal they are lines.
+  std::string text = message ? message : "";
+  for (char& c : text)
+    if (c == '\r') c = '\n';
+  fprintf(prompt, "Alert %d: %s\nItem to answer (an empty line: 1): ", alertId, text.c_str());
+  fflush(prompt);
+  std::string line;
+  for (int tries = 0; tries <= kMostRetries; ++tries) {
+    if (!readLine(in, line) || line.empty()) return 1;
+    char* end = nullptr;
+    long n = strtol(line.c_str(), &end, 10);
+    if (end && *end == '\0' && n >= 1 && n <= 255) return int16_t(n);
+    fprintf(prompt, "That is not an item number. Item to answer (an empty line: 1): ");
+    fflush(prompt);
+  }
+  return 1;
+}
+
+int16_t AskAlertOnTerminal(int16_t alertId, const char* message) {
+  return AnswerAlertFrom(stdin, stderr, alertId, message);
 }
 
 }  // namespace ostra

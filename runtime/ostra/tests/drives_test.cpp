@@ -113,4 +113,30 @@ TEST(Drives, TerminalAnswersToFileDialogs) {
   }
 }
 
+// Alerts show their texts, a line each, and take an item number; what is not one is asked
+// again, a few times, and an empty line or the end of the input answers item 1.
+TEST(Drives, TerminalAnswersToAlerts) {
+  struct Case {
+    const char* input;
+    int16_t item;
+  } cases[] = {
+      {"2\n", 2},       {"\n", 1},          {"", 1},
+      {"x\n3\n", 3},    {"0\n-1\n999\n4\n", 4}, {"a\nb\nc\nd\n5\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    std::string input = c.input;
+    FILE* in = input.empty() ? fopen("/dev/null", "r") : fmemopen(input.data(), input.size(), "r");
+    char* shown = nullptr;
+    size_t shownSize = 0;
+    FILE* prompt = open_memstream(&shown, &shownSize);
+    EXPECT_EQ(ostra::AnswerAlertFrom(in, prompt, 130, "Disk full\rTry again?"), c.item);
+    fclose(in);
+    fclose(prompt);
+    EXPECT_NE(std::string(shown).find("Alert 130: Disk full\nTry again?\n"), std::string::npos)
+        << shown;
+    free(shown);
+  }
+}
+
 }  // namespace
