@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "area/layout.h"
+#include "area/sort.h"
 #include "host/mantlet/memory.h"
 #include "host/mantlet/text.h"
 #include "list_host.h"
@@ -507,6 +508,17 @@ void RunAreaCommand(int32_t selector, const Params& p, ResultCell* result) {
     case 26: TextColours(p); break;
     case 27: Backgrounds(p); break;
     case 28: GridLines(p); break;
+    case 29:
+      a.autoSort = p.Integer(1);
+      a.headerSortMode = p.Integer(2);
+      a.headerDialogClick = p.Integer(3);
+      CopyCut(a.sortDialogPrompt, p.String(4), 81);
+      a.sortDialogOption = p.Integer(5);
+      break;
+    case 30:
+      for (int k = 0; k < 15; ++k) a.sortSpec[k] = p.Integer(1 + k);
+      ApplySortSpec();
+      break;
     case 31: {
       int16_t first, count;
       ColumnRange1(p, &first, &count);
@@ -526,6 +538,11 @@ void RunAreaCommand(int32_t selector, const Params& p, ResultCell* result) {
       break;
     case 35: answer(a.clickedColumn + 1); break;
     case 36: answer(a.lockedColumns); break;
+    case 39:
+      for (int k = 0; k < 15; ++k)
+        if (int16_t* v = p.IntegerVar(1 + k)) *v = a.sortSpec[k];
+      break;
+    case 40: answer(SortDialogCommand()); break;
     case 41:
       if (p.Integer(1) > 0) a.headerLines = p.Integer(1);
       if (p.Integer(2) >= 0) a.headerExtra = p.Integer(2);

@@ -5,6 +5,7 @@
 
 #include "area/cells.h"
 #include "area/drawing.h"
+#include "area/sort.h"
 #include "cell_text.h"
 #include "host/mantlet/graphics_picture.h"
 #include "host/mantlet/graphics_text.h"
@@ -408,6 +409,7 @@ void LayoutArea() {
     a.columnLeft[i + 1] = Clamp16(a.columnLeft[i] + w);
   }
   a.applyPresetWidths = 0;
+  AutoSortAtRelayout();
   // 9. Horizontal bar need.
   if (!a.horizontalBarFixed) {
     a.horizontalBarShown = a.columnResize ? 1 :
