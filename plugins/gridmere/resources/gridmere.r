@@ -12,6 +12,11 @@ resource 'XRMP' 15000 "Gridmere™ map"
       'pltt' 1 15001
       'PAT#' 1 15001
       'ALRT' 1 15001
+      'DLOG' 1 15101
+      'DITL' 1 15101
+      'ICON' 1 15101
+      'ICON' 2 15102
+      'ICON' 3 15103
 end
 
 resource 'CMDS' 128 "Commands" textfile "../commands.txt" end
