@@ -2,6 +2,7 @@
 // added by a double-click, flipped, moved, dragged out and cleared; OK sorts, Cancel and a used-up
 // script leave the specification alone.
 #include <cstdlib>
+#include <functional>
 
 #include "plugins/gridmere/tests/grid_fixture.h"
 
@@ -21,7 +22,7 @@ void Capture(const char*) {
 }
 
 class GridSortDialog : public GridTest {
- protected:
+ public:
   void SetUp() override {
     GridTest::SetUp();
     gSeen = Seen{};
@@ -80,6 +81,101 @@ TEST_F(GridSortDialog, DragInAndOk) {
   EXPECT_EQ(Spec(), "2 0 0 0");
   EXPECT_EQ(host().GetLongintArray("counts"), (std::vector<int32_t>{1, 1, 3, 4}));
   EXPECT_EQ(Record().sortedColumn, 1);
+}
+
+// Each case starts from the specification shown (with the dialog starting from it when asked),
+// runs its script and ends with OK (or what the script ends with), then reads the answer,
+// the specification and the counts column.
+TEST_F(GridSortDialog, ScriptedEditing) {
+  struct Case {
+    const char* what;
+    int option;
+    std::vector<int> start;
+    std::function<void(GridSortDialog&)> script;
+    int answer;
+    const char* spec;
+  } cases[] = {
+      {"double-click appends, the icon flips", 0, {}, [](GridSortDialog& t) {
+         ScriptMouseClick(t.ColumnRow(0), 2, 0);
+         ScriptMouseRest(4);
+         t.Click(t.ColumnRow(0));
+         t.Click(t.LevelIcon(0));
+         t.Click(t.Ok());
+       }, 1, "-1 0 0 0"},
+      {"without the option the levels start empty", 0, {2, -1}, [](GridSortDialog& t) {
+         t.Drag(t.ColumnRow(0), t.LevelRow(0));
+         t.Click(t.Ok());
+       }, 1, "1 0 0 0"},
+      {"a level dragged out inside the dialog goes", 1, {2, -1}, [](GridSortDialog& t) {
+         t.Drag(t.LevelRow(0), t.At(160, 150));
+         t.Click(t.Ok());
+       }, 1, "-1 0 0 0"},
+      {"a level released outside the dialog stays", 1, {2, -1}, [](GridSortDialog& t) {
+         t.Drag(t.LevelRow(0), t.At(-40, 150));
+         t.Click(t.Ok());
+       }, 1, "2 -1 0 0"},
+      {"a level moved below the next", 1, {2, -1}, [](GridSortDialog& t) {
+         t.Drag(t.LevelRow(0), t.At(200, 38 + 30 + 1));
+         t.Click(t.Ok());
+       }, 1, "-1 2 0 0"},
+      {"a used column and a picture column cannot be added", 1, {2}, [](GridSortDialog& t) {
+         t.Drag(t.ColumnRow(1), t.LevelRow(1));
+         t.Drag(t.ColumnRow(2), t.LevelRow(1));
+         t.Click(t.Ok());
+       }, 1, "2 0 0 0"},
+      {"Clear leaves OK inactive; Return does nothing, Escape cancels", 1, {2, -1},
+       [](GridSortDialog& t) {
+         t.Click(t.Clear());
+         t.Click(t.Ok());
+         ScriptKeyPress(13, 0x24, 0);
+         ScriptMouseRest(4);
+         ScriptKeyPress(27, 0x35, 0);
+       }, 0, "2 -1 0 0"},
+      {"Cancel keeps the specification", 0, {-2}, [](GridSortDialog& t) {
+         t.Drag(t.ColumnRow(0), t.LevelRow(0));
+         t.Click(t.At(175, 286));
+       }, 0, "-2 0 0 0"},
+  };
+  for (const Case& c : cases) {
+    std::string call = "Gridmere.Sort(area";
+    for (int i = 0; i < 15; ++i) call += "; " + std::to_string(i < int(c.start.size()) ? c.start[i] : 0);
+    Run(call + ")");
+    Run("Gridmere.SetSortOptions(area; 0; 1; 0; \"\"; " + std::to_string(c.option) + ")");
+    ScriptMouseRest(2);
+    c.script(*this);
+    EXPECT_EQ(Number("Gridmere.SortDialog(area)"), c.answer) << c.what;
+    EXPECT_EQ(Spec(), c.spec) << c.what;
+    EXPECT_FALSE(gSeen.called) << c.what;   // the script was enough
+    gSeen = Seen{};
+    ResetInputScript();
+  }
+}
+
+// OK over rows that cannot be sorted answers 0 and leaves them.
+TEST_F(GridSortDialog, FailedSortAnswersZero) {
+  Run("resize(names; 2)");
+  ScriptMouseRest(2);
+  Drag(ColumnRow(1), LevelRow(0));
+  Click(Ok());
+  EXPECT_EQ(Number("Gridmere.SortDialog(area)"), 0);
+  EXPECT_EQ(host().GetLongintArray("counts"), (std::vector<int32_t>{3, 1, 4, 1}));
+  EXPECT_EQ(Record().sortedColumn, -1);
+}
+
+TEST_F(GridSortDialog, ColumnListScrolls) {
+  std::string bind = "Gridmere.SetArrays(area; 1; 15";
+  for (int i = 0; i < 15; ++i) bind += "; counts";
+  ASSERT_EQ(Number(bind + ")"), 0);
+  ASSERT_EQ(Number("Gridmere.InsertArrays(area; 16; 3; names; counts; counts)"), 0);
+  Run("Gridmere.SetHeaders(area; 16; 1; \"Sixteen\")");
+  ScriptMouseRest(2);
+  // The down arrow of the column bar, three times: the first row shown is then the fourth.
+  for (int i = 0; i < 3; ++i) Click(At(150 - 7, 263 - 5));
+  Drag(ColumnRow(12), LevelRow(0));
+  Click(Ok());
+  EXPECT_EQ(Number("Gridmere.SortDialog(area)"), 1);
+  EXPECT_EQ(Spec(), "16 0 0 0");
+  EXPECT_EQ(host().GetTextArray("names"), (std::vector<std::string>{"Apples", "Figs", "Pears", "Plums"}));
 }
 
 }  // namespace
