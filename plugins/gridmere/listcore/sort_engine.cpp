@@ -500,6 +500,11 @@ bool IsCodedType(int32_t type) {
   }
 }
 
+// Keys whose code takes 32 bits at most.
+bool IsNarrowCodedType(int32_t type) {
+  return type == kListInteger || type == kListLongint || type == kListBoolean;
+}
+
 bool IsOrderedType(int32_t type) { return IsCodedType(type) || type == kListString || type == kListText; }
 
 constexpr uint64_t kNaNCode = ~uint64_t{0};
@@ -730,14 +735,29 @@ bool OrderRows(SortDescriptor* d, LevelPlan* plans, int count, int16_t firstMove
   }
 
   const bool firstCoded = IsCodedType(plans[0].type);
-  for (int64_t r = 0; r < n; ++r) {
-    const int32_t row = static_cast<int32_t>(lo + r);
-    records[r] = RowRecord{firstCoded ? CodeOf(plans[0], row) : 0, row};
-  }
-  if (firstCoded && count == 1) {
-    std::sort(records, records + n, [](const RowRecord& a, const RowRecord& b) { return a.code < b.code; });
+  if (count == 1 && IsNarrowCodedType(plans[0].type)) {
+    // One key of at most 32 bits: code and row fit one word, sorted as plain numbers in the first
+    // half of the records, then spread out from the back so no word is overwritten unread.
+    auto* words = reinterpret_cast<uint64_t*>(records);
+    for (int64_t r = 0; r < n; ++r) {
+      const int32_t row = static_cast<int32_t>(lo + r);
+      words[r] = (CodeOf(plans[0], row) << 32) | static_cast<uint32_t>(row);
+    }
+    std::sort(words, words + n);
+    for (int64_t r = n - 1; r >= 0; --r) {
+      const uint64_t w = words[r];
+      records[r] = RowRecord{w >> 32, static_cast<int32_t>(w & 0xFFFFFFFFu)};
+    }
   } else {
-    std::sort(records, records + n, RowOrder{plans, count, firstCoded});
+    for (int64_t r = 0; r < n; ++r) {
+      const int32_t row = static_cast<int32_t>(lo + r);
+      records[r] = RowRecord{firstCoded ? CodeOf(plans[0], row) : 0, row};
+    }
+    if (firstCoded && count == 1) {
+      std::sort(records, records + n, [](const RowRecord& a, const RowRecord& b) { return a.code < b.code; });
+    } else {
+      std::sort(records, records + n, RowOrder{plans, count, firstCoded});
+    }
   }
 
   // Two entries over one array move it once.
