@@ -37,7 +37,7 @@ Status flushSendBuffer(SmtpConnection* c) {
 }
 
 Status putByte(SmtpConnection* c, uint8_t b) {
-  if (c->sendCount == kSmtpBufferSize) {
+  if (c->sendCount == kSmtpSendBufferSize) {
     if (Status s = flushSendBuffer(c)) return s;
   }
   c->send[c->sendCount++] = b;
@@ -212,13 +212,13 @@ Status SmtpSendFile(SmtpConnection* c, const ToolkitFileRef& file) {
   c->previousCr = false;
   Status s = 0;
   for (;;) {
-    int64_t n = in->Read(c->receive, kSmtpBufferSize);
+    int64_t n = in->Read(c->fileBuffer, kSmtpSendBufferSize);
     if (n < 0) {
       s = in->error() ? in->error() : Status(StatusStreamError);
       break;
     }
     if (n == 0) break;
-    for (int64_t i = 0; i < n && !s; i++) s = stuffByte(c, c->receive[i]);
+    for (int64_t i = 0; i < n && !s; i++) s = stuffByte(c, c->fileBuffer[i]);
     if (s) break;
   }
   if (!s) s = endStuffing(c);
