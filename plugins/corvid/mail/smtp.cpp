@@ -152,9 +152,12 @@ std::string ExtractAddress(const uint8_t* argument, uint32_t length) {
     int depth = 0;
     for (long i = from; i >= 0 && i < long(text.size()); i += step) {
       unsigned char b = static_cast<unsigned char>(text[size_t(i)]);
-      if (b == '"') quoted = !quoted;
-      else if (!quoted && (b == '(' || b == '[' || b == '{' || b == '<')) depth += int(step);
-      else if (!quoted && (b == ')' || b == ']' || b == '}' || b == '>')) depth -= int(step);
+      if (b == '"')
+        quoted = !quoted;
+      else if (!quoted && (b == '(' || b == '[' || b == '{' || b == '<'))
+        depth += int(step);
+      else if (!quoted && (b == ')' || b == ']' || b == '}' || b == '>'))
+        depth -= int(step);
       if (b <= 32 && !quoted && depth == 0) return i;
     }
     return step < 0 ? -1L : long(text.size());
@@ -182,9 +185,9 @@ Status SmtpCommand(SmtpConnection* c, int16_t item, const uint8_t* argument, uin
   }
   // Too long for a command line: refused whole, never cut to another address.
   if (verb.size() + uint64_t(argLength) + 2 > kSmtpMaxCommandLine) return StatusBadArgument;
-  Status s = SendCommandLine(c->conversation(), reinterpret_cast<const uint8_t*>(verb.data()),
-                             uint32_t(verb.size()), false, arg, argLength, c->receive,
-                             kSmtpBufferSize);
+  Status s =
+      SendCommandLine(c->conversation(), reinterpret_cast<const uint8_t*>(verb.data()),
+                      uint32_t(verb.size()), false, arg, argLength, c->receive, kSmtpBufferSize);
   if (s) return s;
   int32_t code = 0;
   if ((s = ReadNumberedReply(c->conversation(), c->receive, kSmtpBufferSize, &code))) return s;

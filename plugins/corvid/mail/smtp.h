@@ -21,8 +21,13 @@ enum : Status {
 };
 
 enum SmtpVerb : int16_t {
-  kSmtpHelo = 1, kSmtpMail = 2, kSmtpRcpt = 3, kSmtpData = 4, kSmtpRset = 5,
-  kSmtpQuit = 9, kSmtpEndOfData = 11,
+  kSmtpHelo = 1,
+  kSmtpMail = 2,
+  kSmtpRcpt = 3,
+  kSmtpData = 4,
+  kSmtpRset = 5,
+  kSmtpQuit = 9,
+  kSmtpEndOfData = 11,
 };
 
 constexpr uint16_t kSmtpPort = 25;
