@@ -1,7 +1,9 @@
 #include "runtime/ostra/values.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <unordered_set>
 #include <cstring>
 
 #include "host/mantlet/memory.h"
@@ -77,19 +79,18 @@ const char* TypeName(uint8_t type) {
   return "unknown type";
 }
 
-std::string DefaultText(const Value& v) {
+namespace {
+
+// The default text of the kinds that are not a longint or a text.
+std::string otherText(const Value& v) {
   char buf[64];
   switch (v.type) {
-    case kTypeLongint:
-      snprintf(buf, sizeof buf, "%d", v.num);
-      return buf;
     case kTypeReal:
       if (std::isfinite(v.real) && v.real == std::floor(v.real) && std::fabs(v.real) < 1e15)
         snprintf(buf, sizeof buf, "%.0f", v.real);
       else
         snprintf(buf, sizeof buf, "%.15g", v.real);
       return buf;
-    case kTypeText: return v.text;
     case kTypeBoolean: return v.num ? "True" : "False";
     case kTypeDate:
       snprintf(buf, sizeof buf, "%02d/%02d/%04d", v.date.month, v.date.day, v.date.year);
@@ -105,6 +106,26 @@ std::string DefaultText(const Value& v) {
       return buf;
   }
   return "";
+}
+
+}  // namespace
+
+std::string DefaultText(const Value& v) {
+  std::string out;
+  AppendDefaultText(out, v);
+  return out;
+}
+
+void AppendDefaultText(std::string& out, const Value& v) {
+  switch (v.type) {
+    case kTypeLongint: {
+      char buf[16];
+      out.append(buf, std::to_chars(buf, buf + sizeof buf, v.num).ptr);
+      return;
+    }
+    case kTypeText: out += v.text; return;
+  }
+  out += otherText(v);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -291,9 +312,15 @@ std::string StoreValue(Variable& var, const Value& v) {
              !(r.type == kTypeString && v.type == kTypeText && v.text.size() <= 255)) {
     InitScalar(var, naturalType(v));
   }
-  Value c;
-  std::string e = ConvertValue(v, r.type, c);
-  if (!e.empty()) return e;
+  // A value of the variable's own type needs no conversion (and its text no copy).
+  Value converted;
+  const Value* src = &v;
+  if (v.type != r.type) {
+    std::string e = ConvertValue(v, r.type, converted);
+    if (!e.empty()) return e;
+    src = &converted;
+  }
+  const Value& c = *src;
   switch (r.type) {
     case kTypeReal: r.value.real = c.real; break;
     case kTypeInteger: r.value.integer = int16_t(c.num); break;
@@ -303,11 +330,18 @@ std::string StoreValue(Variable& var, const Value& v) {
     case kTypeDate: r.value.date = c.date; break;
     case kTypeText: {
       if (c.text.size() > 32767) return "a text holds at most 32,767 characters";
-      BlockHandle h = NewTextBlock(c.text);
-      if (!h) return "out of memory";
-      FreeRelocatableBlock(r.value.text.handle);
-      r.value.text.handle = h;
-      r.value.text.length = int16_t(c.text.size());
+      // The variable keeps its block, which takes the new bytes.
+      int32_t n = int32_t(c.text.size());
+      BlockHandle h = r.value.text.handle;
+      if (IsValidBlock(h) && ResizeRelocatableBlock(h, n) == kNoErr) {
+        if (n) memcpy(BlockData(h), c.text.data(), size_t(n));
+      } else {
+        h = NewTextBlock(c.text);
+        if (!h) return "out of memory";
+        FreeRelocatableBlock(r.value.text.handle);
+        r.value.text.handle = h;
+      }
+      r.value.text.length = int16_t(n);
       break;
     }
     case kTypeString: {
@@ -441,15 +475,13 @@ void CollectElementHandles(uint8_t type, int32_t count, BlockHandle data,
   }
 }
 
-void FreeArrayData(uint8_t type, int32_t count, BlockHandle data,
-                   const std::vector<BlockHandle>* keep) {
+namespace {
+
+// Frees the data block and what its elements own, except the handles in `keep`.
+void freeArrayData(uint8_t type, int32_t count, BlockHandle data,
+                   const std::unordered_set<BlockHandle>* keep) {
   if (!IsValidBlock(data)) return;
-  auto kept = [&](BlockHandle h) {
-    if (!keep) return false;
-    for (BlockHandle k : *keep)
-      if (k == h) return true;
-    return false;
-  };
+  auto kept = [&](BlockHandle h) { return keep && keep->count(h) != 0; };
   if (kept(data)) return;
   // String, number, date and Boolean elements own nothing.
   int32_t n = elementsHeld(type, count, data, 0);
@@ -467,10 +499,20 @@ void FreeArrayData(uint8_t type, int32_t count, BlockHandle data,
       HostArray row;
       memcpy(&row, p + 12 * i, 12);
       if (IsArrayType(row.type) && row.type != kTypeArray2D)
-        FreeArrayData(row.type, row.count, row.data, keep);
+        freeArrayData(row.type, row.count, row.data, keep);
     }
   }
   FreeRelocatableBlock(data);
+}
+
+}  // namespace
+
+void FreeArrayData(uint8_t type, int32_t count, BlockHandle data,
+                   const std::vector<BlockHandle>* keep) {
+  // The handles to keep go in a set once, so freeing is linear in the old and new elements.
+  if (!keep) return freeArrayData(type, count, data, nullptr);
+  std::unordered_set<BlockHandle> kept(keep->begin(), keep->end());
+  freeArrayData(type, count, data, &kept);
 }
 
 std::string MakeArray(Variable& var, uint8_t type, int32_t count, int32_t width, uint8_t rowType,

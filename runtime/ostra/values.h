@@ -47,6 +47,7 @@ const char* TypeName(uint8_t type);  // "longint", "text array", ...
 
 // The default text of a value, as print and `&` show it.
 std::string DefaultText(const Value& v);
+void AppendDefaultText(std::string& out, const Value& v);
 
 // A host variable. `rec` holds its type and value in the layout plug-ins read and write; texts,
 // pictures and array data are blocks the variable owns.
