@@ -996,6 +996,53 @@ Value Interpreter::binary(const Expr& e, Op op, const Value& a, const Value& b) 
   return Value::Real(std::fmod(x, y));
 }
 
+// A longint literal or a variable that holds a longint or an integer, read in place.
+bool Interpreter::longintOperand(const Expr& e, Frame& f, int32_t& out) {
+  if (e.k == Expr::Number) {
+    out = int32_t(e.n);  // literals past the longint range are reals
+    return true;
+  }
+  if (e.k != Expr::Var) return false;
+  Variable* v = lookup(e, f, false);
+  if (!v) return false;
+  if (v->rec.type == kTypeLongint) {
+    out = v->rec.value.longint;
+    return true;
+  }
+  if (v->rec.type == kTypeInteger) {
+    out = v->rec.value.integer;
+    return true;
+  }
+  return false;
+}
+
+// `a op y` for a longint `a`, as binary() computes it, without making a value of `y`.
+void Interpreter::longintInPlace(const Expr& e, Op op, Value& a, int32_t y) {
+  int64_t x = a.num, r = 0;
+  switch (op) {
+    case Op::Add: r = x + y; break;
+    case Op::Sub: r = x - y; break;
+    case Op::Mul: r = x * y; break;
+    case Op::Mod:
+      if (y == 0) fail(e, "division by zero");
+      r = x % y;
+      break;
+    default: {
+      bool b = op == Op::Eq ? x == y : op == Op::Ne ? x != y : op == Op::Lt ? x < y
+             : op == Op::Le ? x <= y : op == Op::Gt ? x > y : x >= y;
+      a.type = kTypeBoolean;
+      a.num = b ? 1 : 0;
+      return;
+    }
+  }
+  if (r < INT32_MIN || r > INT32_MAX) {
+    a.type = kTypeReal;
+    a.real = double(r);
+  } else {
+    a.num = int32_t(r);
+  }
+}
+
 // Appends the text of operand `e` to `out`: literals and variables are read where they are,
 // without a copy of their own.
 void Interpreter::appendOperand(std::string& out, const Expr& e, Frame& f) {
@@ -1024,6 +1071,15 @@ void Interpreter::appendOperand(std::string& out, const Expr& e, Frame& f) {
 }
 
 Value Interpreter::eval(const Expr& e, Frame& f) {
+  // Evaluation goes down the stack for operands, elements and calls; how deep is bounded, so
+  // no code, however it nests and recurses, can exhaust the stack.
+  struct Deeper {
+    int& depth;
+    explicit Deeper(int& d) : depth(d) { ++depth; }
+    ~Deeper() { --depth; }
+  } deeper(evalDepth_);
+  if (evalDepth_ > kMaxEvalDepth)
+    fail(e, "expressions and calls nest too deeply (" + std::to_string(kMaxEvalDepth) + " levels)");
   switch (e.k) {
     case Expr::Number: return Value::Longint(e.n);
     case Expr::RealLit: return Value::Real(e.r);
@@ -1084,6 +1140,12 @@ Value Interpreter::eval(const Expr& e, Frame& f) {
           } else {
             appendOperand(a.text, operand, f);
           }
+          continue;
+        }
+        int32_t y;
+        if (a.type == kTypeLongint && op != Op::Div && op != Op::And && op != Op::Or &&
+            longintOperand(operand, f, y)) {
+          longintInPlace(e, op, a, y);
           continue;
         }
         Value b = eval(operand, f);

@@ -56,6 +56,8 @@ class Interpreter {
   void assign(const Expr& target, const Value& v, Frame& f);
   Value binary(const Expr& e, Op op, const Value& a, const Value& b);
   void appendOperand(std::string& out, const Expr& e, Frame& f);
+  bool longintOperand(const Expr& e, Frame& f, int32_t& out);
+  void longintInPlace(const Expr& e, Op op, Value& a, int32_t y);
 
   Host& host_;
   std::vector<std::unique_ptr<Program>> programs_;  // kept: methods point into them
@@ -63,6 +65,8 @@ class Interpreter {
   std::unique_ptr<NameTable> names_;
   std::string file_;  // file of the code being run, for errors
   int depth_ = 0;
+  int evalDepth_ = 0;
+  static constexpr int kMaxEvalDepth = 3000;
 };
 
 }  // namespace ostra

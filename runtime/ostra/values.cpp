@@ -382,12 +382,33 @@ int32_t ArrayElementSize(uint8_t type, int32_t width) {
   return 0;
 }
 
-int32_t ArrayDataSize(uint8_t type, int32_t count, int32_t width) {
+int64_t ArrayDataSize(uint8_t type, int32_t count, int32_t width) {
   if (count < 0) return 0;
-  if (type == kTypeBooleanArray) return (count + 1) / 8 + 2;
-  if (type == kTypeStringArray) return width * (count + 1) + 2;
-  return ArrayElementSize(type, width) * (count + 1);
+  int64_t n = int64_t(count) + 1;
+  if (type == kTypeBooleanArray) return n / 8 + 2;
+  if (type == kTypeStringArray) return int64_t(width) * n + 2;
+  return int64_t(ArrayElementSize(type, width)) * n;
 }
+
+namespace {
+
+// "" when `bytes` of array data fit in what the platform's blocks hold.
+std::string checkArrayBytes(int32_t count, int64_t bytes) {
+  if (bytes <= kMaxArrayBytes) return "";
+  return "an array of " + std::to_string(count) + " elements would take " + std::to_string(bytes) +
+         " bytes; an array holds at most " + std::to_string(kMaxArrayBytes);
+}
+
+// The bytes of a new array: its data block and, for a two-dimensional one, its rows.
+int64_t newArrayBytes(uint8_t type, int32_t count, int32_t width, uint8_t rowType, int32_t rowCount) {
+  if (type != kTypeArray2D) return ArrayDataSize(type, count, width);
+  if (!IsArrayType(rowType)) rowType = kTypeLongintArray;
+  int64_t row = ArrayDataSize(rowType, rowCount, width);
+  if (row > kMaxArrayBytes) return row;  // refused whatever the row count
+  return ArrayDataSize(type, count, 0) + (int64_t(count) + 1) * row;
+}
+
+}  // namespace
 
 int32_t StringArrayWidth(const HostArray* array) {
   if (GetRelocatableBlockSize(array->data) < 2) return 0;
@@ -402,11 +423,12 @@ namespace {
 int32_t elementsHeld(uint8_t type, int32_t count, BlockHandle data, int32_t width) {
   int32_t size = GetRelocatableBlockSize(data);
   if (count < 0) return 0;
-  if (type == kTypeBooleanArray) return size >= 2 ? std::min(count + 1, (size - 2) * 8 + 8) : 0;
+  if (type == kTypeBooleanArray)
+    return size >= 2 ? int32_t(std::min<int64_t>(int64_t(count) + 1, int64_t(size - 2) * 8 + 8)) : 0;
   int32_t es = ArrayElementSize(type, width);
   if (es <= 0) return 0;
   if (type == kTypeStringArray) size -= 2;
-  return size > 0 ? std::min(count + 1, size / es) : 0;
+  return size > 0 ? int32_t(std::min<int64_t>(int64_t(count) + 1, size / es)) : 0;
 }
 
 // Fills elements first..last of a fresh or grown block.
@@ -435,9 +457,10 @@ bool initElements(uint8_t type, BlockHandle data, int32_t first, int32_t last, u
 BlockHandle NewArrayData(uint8_t type, int32_t count, int32_t width, uint8_t rowType,
                          int32_t rowCount) {
   if (type == kTypeArray2D && !IsArrayType(rowType)) rowType = kTypeLongintArray;
-  int32_t size = ArrayDataSize(type, count, type == kTypeArray2D ? 0 : width);
+  if (newArrayBytes(type, count, width, rowType, rowCount) > kMaxArrayBytes) return 0;
+  int64_t size = ArrayDataSize(type, count, type == kTypeArray2D ? 0 : width);
   if (size <= 0) return 0;
-  BlockHandle h = AllocZeroedRelocatableBlock(size);
+  BlockHandle h = AllocZeroedRelocatableBlock(int32_t(size));
   if (!h) return 0;
   if (type == kTypeStringArray) {
     int16_t w = int16_t(width);
@@ -520,6 +543,8 @@ std::string MakeArray(Variable& var, uint8_t type, int32_t count, int32_t width,
   if (count < 0) return "an array cannot have " + std::to_string(count) + " elements";
   if (type == kTypeStringArray && (width < 2 || width > 256))
     return "a string array's width must be 2 to 256";
+  std::string e = checkArrayBytes(count, newArrayBytes(type, count, width, rowType, rowCount));
+  if (!e.empty()) return e;
   BlockHandle data = NewArrayData(type, count, width, rowType, rowCount);
   if (!data) return "out of memory";
   var.Clear();
@@ -544,6 +569,18 @@ std::string ResizeArray(HostArray* a, int32_t count) {
     rowCount = std::max(int32_t(row0->count), 0);
     if (rowType == kTypeStringArray && StringArrayWidth(row0) >= 2) rowWidth = StringArrayWidth(row0);
   }
+  // What the array would take is checked before anything changes: the data block and, for a
+  // two-dimensional array, the rows it keeps and the new rows like row 0.
+  int64_t bytes = ArrayDataSize(a->type, count, width);
+  if (a->type == kTypeArray2D && count > old) {
+    const HostArray* rows = static_cast<const HostArray*>(BlockData(a->data));
+    for (int32_t i = 0; i <= old && bytes <= kMaxArrayBytes; i++)
+      bytes += GetRelocatableBlockSize(rows[i].data);
+    bytes += int64_t(count - std::max(old, int32_t(0))) *
+             ArrayDataSize(rowType, rowCount, rowType == kTypeStringArray ? rowWidth : 0);
+  }
+  std::string tooBig = checkArrayBytes(count, bytes);
+  if (!tooBig.empty()) return tooBig;
   // Elements that go away give up what they own first.
   for (int32_t i = count + 1; i <= old; i++) {
     uint8_t* p = static_cast<uint8_t*>(BlockData(a->data));
@@ -557,7 +594,7 @@ std::string ResizeArray(HostArray* a, int32_t count) {
       FreeArrayData(row.type, row.count, row.data);
     }
   }
-  LayerError e = ResizeRelocatableBlock(a->data, ArrayDataSize(a->type, count, width));
+  LayerError e = ResizeRelocatableBlock(a->data, int32_t(ArrayDataSize(a->type, count, width)));
   if (e != kNoErr) {
     // The block keeps its old size; the elements freed above are cleared so nothing dangles.
     a->count = std::min(int32_t(a->count), count);
@@ -565,8 +602,8 @@ std::string ResizeArray(HostArray* a, int32_t count) {
   }
   if (a->type == kTypeBooleanArray && count < old) {
     uint8_t* p = static_cast<uint8_t*>(BlockData(a->data));
-    int32_t bytes = ArrayDataSize(a->type, count, 0);
-    for (int32_t i = count + 1; i / 8 < bytes; i++)
+    int64_t bytes = ArrayDataSize(a->type, count, 0);
+    for (int64_t i = int64_t(count) + 1; i / 8 < bytes; i++)
       p[i / 8] &= uint8_t(~(1u << (i % 8)));
   }
   if (count > old && !initElements(a->type, a->data, old + 1, count, rowType, rowCount, rowWidth)) {
