@@ -253,4 +253,122 @@ TEST(Language, ScriptFilesAreUtf8AndErrorsNameTheFile) {
   std::remove(path.c_str());
 }
 
+// Names are looked up once per place in the code and remembered; what they find must still
+// follow the current process, the frame's locals as they come and go, and the case of names.
+TEST(Language, NamesFindTheirVariableWhereverTheCodeRuns) {
+  TestHost host({"TestProbe"});
+  std::string code = R"(setprocess(1)
+Who := "one"
+setprocess(2)
+WHO := "two"
+◊seen := ""
+◊p := 1
+while ◊p <= 2
+  setprocess(◊p)
+  ◊seen := ◊seen & who & ";"
+  ◊p := ◊p + 1
+end
+setprocess(1)
+x := 1
+method Hidden()
+  $n := 0
+  $out := ""
+  while $n < 2
+    $out := $out & x & ","
+    if $n = 0
+      var x: longint
+      x := 5
+    end
+    $n := $n + 1
+  end
+  return $out
+end
+method Depth(x)
+  if x > 0
+    return x & "." & Depth(x - 1) & "." & x
+  end
+  return "|"
+end
+method Outer()
+  $v := "outer"
+  return Inner() & $v
+end
+method Inner()
+  $v := "inner"
+  return $v & "+"
+end
+print(◊seen)
+print(Hidden() & " " & x)
+print(Depth(3) & " " & x)
+print(Outer())
+)";
+  ASSERT_EQ(host.Run(code), "");
+  EXPECT_EQ(host.Output(), "one;two;\n1,5, 1\n3.2.1.|.1.2.3 1\ninner+outer\n");
+  host.SetProcess(2);
+  EXPECT_EQ(host.GetText("who"), "two");
+}
+
+// Long flat chains of one operator are one node: evaluating and freeing them takes no stack
+// per operator. Nesting that does go down the stack, through calls as well, is refused.
+TEST(Language, LongChainsRunAndDeepNestingIsRefused) {
+  TestHost host({"TestProbe"});
+  auto chain = [](const std::string& term, const std::string& op, int n) {
+    std::string s = term;
+    for (int i = 1; i < n; i++) s += " " + op + " " + term;
+    return s;
+  };
+  struct Case {
+    std::string expression;
+    std::string expected;
+  } cases[] = {
+      {chain("1", "+", 30000), "30000"},
+      {chain("2", "-", 30001), "-59998"},
+      {chain("1", "*", 30000), "1"},
+      {chain("\"a\"", "&", 30000), std::string(30000, 'a')},
+      {chain("true", "and", 30000), "True"},
+      {chain("false", "or", 30000), "False"},
+      {"1 - 2 - 3 + 4 * 2 % 3", "-2"},  // left to right within a precedence
+      {"\"x\" & 1 + 2 & 3 * 2", "x36"},
+      {"false and (1 / 0 = 1) or true", "True"},  // 'and' skips what cannot matter
+  };
+  for (const Case& c : cases) EXPECT_EQ(host.Eval(c.expression), c.expected) << c.expression.substr(0, 40);
+  std::string deep = "M(n - 1)";
+  for (int i = 0; i < 20; i++) deep = "1 + (" + deep + ")";
+  std::string nested = "method M(n)\n  if n > 0\n    return " + deep + "\n  end\n  return 0\nend\n" +
+                       "print(M(100))\nprint(M(190))\n";
+  EXPECT_EQ(host.Run(nested), "test:3: expressions and calls nest too deeply (3000 levels)");
+  EXPECT_EQ(host.Output(), "2000\n");
+  EXPECT_EQ(host.Run("print(M(10))"), "");  // nothing is left over from the refusal
+}
+
+// Array sizes are computed without overflow; arrays past the biggest block are refused with
+// the line, and a refused resize leaves the array as it was.
+TEST(Language, ArraysThatDoNotFitAreRefused) {
+  TestHost host({"TestProbe"});
+  struct Case {
+    const char* code;
+    const char* error;
+  } cases[] = {
+      {"array a: real[536870913]",
+       "test:1: an array of 536870913 elements would take 4294967312 bytes; an array holds at most 1073741824"},
+      {"array a: string(255)[4194304]",
+       "test:1: an array of 4194304 elements would take 1073742082 bytes; an array holds at most 1073741824"},
+      {"array a: longint[65536, 65536]",
+       "test:1: an array of 65536 elements would take 17181179920 bytes; an array holds at most 1073741824"},
+      {"array a: longint[2, 2147483647]",
+       "test:1: an array of 2 elements would take 8589934592 bytes; an array holds at most 1073741824"},
+      {"array a: real[3]\nresize(a; 2147483647)",
+       "test:2: an array of 2147483647 elements would take 17179869184 bytes; an array holds at most 1073741824"},
+      {"array a: text[3]\nresize(a; 2147483647)",
+       "test:2: an array of 2147483647 elements would take 12884901888 bytes; an array holds at most 1073741824"},
+      {"array a: longint[2, 16384]\nresize(a; 65536)",
+       "test:2: an array of 65536 elements would take 4296081424 bytes; an array holds at most 1073741824"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(host.Run(c.code), c.error) << c.code;
+  EXPECT_EQ(host.Eval("size(a) & \" \" & size(a[2])"), "2 16384");
+  ASSERT_EQ(host.Run("array b: real[3]\nb[3] := 1.5\nresize(b; 2147483647)"),
+            "test:3: an array of 2147483647 elements would take 17179869184 bytes; an array holds at most 1073741824");
+  EXPECT_EQ(host.Eval("size(b) & \" \" & b[3]"), "3 1.5");
+}
+
 }  // namespace
