@@ -741,7 +741,43 @@ void Interpreter::Run(const std::string& source, const std::string& file) {
   file_ = saved;
 }
 
+namespace {
+
+// A source that is one number, optionally negated ("12", "-1.5", ".25"), read as the lexer,
+// parser and evaluator would read it; false for anything else. Plug-ins turn number texts
+// into values through the host this way, once per value.
+bool plainNumber(const std::string& src, Value& out) {
+  size_t i = src[0] == '-' ? 1 : 0, start = i, digits = 0;
+  while (i < src.size() && isdigit(static_cast<unsigned char>(src[i]))) i++, digits++;
+  bool real = i < src.size() && src[i] == '.';
+  if (real) {
+    i++;
+    size_t before = i;
+    while (i < src.size() && isdigit(static_cast<unsigned char>(src[i]))) i++;
+    if (digits == 0 && i == before) return false;  // "." alone
+  }
+  if (i != src.size() || (digits == 0 && !real) || digits > 18) return false;
+  std::string t = src.substr(start);
+  bool negative = start == 1;
+  if (real) {
+    double r = strtod(t.c_str(), nullptr);
+    out = Value::Real(negative ? -r : r);
+    return true;
+  }
+  int64_t n = strtoll(t.c_str(), nullptr, 10);
+  if (n > 2147483647LL) {
+    out = Value::Real(negative ? -double(n) : double(n));
+    return true;
+  }
+  out = Value::Longint(negative ? -n : n);
+  return true;
+}
+
+}  // namespace
+
 Value Interpreter::Evaluate(const std::string& source, const std::string& file) {
+  Value number;
+  if (!source.empty() && plainNumber(source, number)) return number;
   Program prog;
   prog.file = file;
   auto e = Parser(lex(source, file), prog, *names_).expressionOnly();

@@ -42,6 +42,15 @@ TEST(Language, Expressions) {
       {".5 + 12.", "12.5"},
       {"--2", "2"},
       {"-.25", "-0.25"},
+      // Lone numbers, as plug-ins hand number texts to the host to read.
+      {"007", "7"},
+      {"-2147483648", "-2147483648"},
+      {"2147483648", "2147483648"},
+      {"-0.5", "-0.5"},
+      {"12.", "12"},
+      {"-", "error: test:1: expected a value before the end of the line"},
+      {".", "error: <expression>:1: unexpected character '.'"},
+      {"1234567890123456789", "error: test:1: the number 1234567890123456789 is too long"},
   };
   for (const Case& c : cases) EXPECT_EQ(host.Eval(c.expression), c.expected) << c.expression;
 }
