@@ -49,7 +49,7 @@ TEST(Language, Expressions) {
       {"-0.5", "-0.5"},
       {"12.", "12"},
       {"-", "error: test:1: expected a value before the end of the line"},
-      {".", "error: <expression>:1: unexpected character '.'"},
+      {".", "error: test:1: expected a value, not '.'"},
       {"1234567890123456789", "error: test:1: the number 1234567890123456789 is too long"},
   };
   for (const Case& c : cases) EXPECT_EQ(host.Eval(c.expression), c.expected) << c.expression;
