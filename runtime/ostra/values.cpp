@@ -293,6 +293,15 @@ BlockHandle copyPicture(BlockHandle h) {
 
 std::string StoreValue(Variable& var, const Value& v) {
   VariableRecord& r = var.rec;
+  // The common case first: a number or Boolean into a variable of its own type.
+  if (v.type == r.type) {
+    switch (r.type) {
+      case kTypeLongint: r.value.longint = v.num; return {};
+      case kTypeReal: r.value.real = v.real; return {};
+      case kTypeBoolean: r.value.boolean = v.num ? 1 : 0; return {};
+      default: break;
+    }
+  }
   if (v.type == kTypeUndefined) return "the value is undefined";
   if (IsArrayType(r.type)) {
     if (!IsNumber(v)) return "cannot assign a " + std::string(TypeName(v.type)) + " to an array";
