@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "plugins/corvid/names.h"
-#include "plugins/corvid/tcp_stream.h"
+#include "plugins/corvid/net/names.h"
+#include "plugins/corvid/net/tcp_stream.h"
 
 extern char** environ;
 

@@ -9,7 +9,8 @@
 // so a press held for n ticks is seen by n polls. A tracking loop or a modal wait that finds the
 // script used up while it still waits would never end: it calls the exhausted-script handler
 // (WaitForNextEvent does so after an hour of virtual ticks without an event for its mask),
-// which by default prints where that happened and aborts, failing the test at once.
+// which by default prints where that happened and aborts, failing the test at once (the ostra
+// program answers such a loop as cancelled instead, SetScriptExhaustedCancels).
 #pragma once
 
 #include <cstdint>
@@ -38,7 +39,13 @@ MANTLET_API void ScriptMousePath(const MouseScriptStep* steps, int32_t count);
 MANTLET_API void ScriptMouseClick(ShortPoint where, uint32_t held, uint16_t modifiers);
 MANTLET_API void ScriptMouseDrag(ShortPoint from, ShortPoint to, uint32_t ticks,
                                  uint16_t modifiers);
-// Forgets the script (and the mouse-down and mouse-up events still queued) and turns scripting
+// Appends a key press to the script: one tick with the button up where the script leaves the
+// mouse, and a key-down event (character in the low byte of the message, key code in the next)
+// queued for that tick with the modifiers.
+MANTLET_API void ScriptKeyPress(uint8_t charCode, uint8_t keyCode, uint16_t modifiers);
+// Appends `ticks` ticks of the mouse resting, button up, where the script leaves it.
+MANTLET_API void ScriptMouseRest(uint32_t ticks);
+// Forgets the script (and the mouse and key events still queued) and turns scripting
 // off; mouse up, no keys down, beeps forgotten.
 MANTLET_API void ResetInputScript(void);
 MANTLET_API bool InputScriptActive(void);
@@ -50,6 +57,13 @@ MANTLET_API uint32_t MouseScriptTicksLeft(void);
 typedef void (*ScriptExhaustedHandler)(const char* where);
 // Null restores the default (message on stderr, abort).
 MANTLET_API void SetScriptExhaustedHandler(ScriptExhaustedHandler handler);
+// Where no person can answer (the ostra program), a loop that finds the script used up is
+// answered as cancelled instead: the handler gets the message, the button goes up away from
+// every window, and an Escape key-down is queued, so a modal dialog takes its cancel item and a
+// tracking loop ends outside what it tracks. A wait then counts 10 seconds of ticks without an
+// event, not an hour, with or without a script (no script is one used up from the start). While
+// that Escape is still queued, nothing more is queued: a loop that takes no keys waits on.
+MANTLET_API void SetScriptExhaustedCancels(bool on);
 // Modal loops call this when they wait and the queue holds nothing for them: under a script
 // that is used up, the handler runs.
 MANTLET_API void CheckInputScript(const char* where);

@@ -4,7 +4,7 @@
 
 #include "plugins/corvid/commands.h"
 #include "plugins/corvid/host_entry.h"
-#include "plugins/corvid/names.h"
+#include "plugins/corvid/net/names.h"
 #include "plugins/corvid/status_texts.h"
 #include "plugins/corvid/strings.h"
 

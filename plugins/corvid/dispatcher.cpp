@@ -1,11 +1,11 @@
 // The command table, the network gate and the dispatch of selectors 1 to 80.
 #include "plugins/corvid/commands.h"
-#include "plugins/corvid/address_commands.h"
-#include "plugins/corvid/encoding_commands.h"
-#include "plugins/corvid/finger.h"
-#include "plugins/corvid/ping.h"
-#include "plugins/corvid/pop3_commands.h"
-#include "plugins/corvid/time_protocol.h"
+#include "plugins/corvid/net/address_commands.h"
+#include "plugins/corvid/files/encoding_commands.h"
+#include "plugins/corvid/net/finger.h"
+#include "plugins/corvid/net/ping.h"
+#include "plugins/corvid/mail/pop3_commands.h"
+#include "plugins/corvid/net/time_protocol.h"
 
 namespace corvid {
 

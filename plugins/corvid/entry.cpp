@@ -4,7 +4,7 @@
 #include "host/ostra.h"
 #include "plugins/corvid/context.h"
 #include "plugins/corvid/host_entry.h"
-#include "plugins/corvid/names.h"
+#include "plugins/corvid/net/names.h"
 #include "plugins/corvid/registry.h"
 
 namespace corvid {

@@ -2,7 +2,7 @@
 // waits; the stream registers its socket with the event wait, so data that arrives ends the
 // sleep at once and a transfer never waits on the pace.
 #include "host/mantlet/events.h"
-#include "plugins/corvid/net_stream.h"
+#include "plugins/corvid/net/net_stream.h"
 
 namespace corvid {
 

@@ -8,6 +8,7 @@ namespace ostra {
 // The host's own groups of built-ins (their files are linked through this call, which a static
 // library would otherwise leave out of the ostra program).
 void RegisterFormBuiltins(std::map<std::string, HostBuiltin>& table);
+void RegisterInputBuiltins(std::map<std::string, HostBuiltin>& table);
 
 namespace {
 
@@ -15,6 +16,7 @@ std::map<std::string, HostBuiltin>& table() {
   static auto* t = [] {
     auto* m = new std::map<std::string, HostBuiltin>;
     RegisterFormBuiltins(*m);
+    RegisterInputBuiltins(*m);
     return m;
   }();
   return *t;

@@ -17,4 +17,7 @@ typedef Value (*HostBuiltin)(Host& host, const std::vector<Value>& args, std::st
 bool RegisterHostBuiltin(const std::string& name, HostBuiltin builtin);
 HostBuiltin FindHostBuiltin(const std::string& name);
 
+// At a host's end: forgets the input its code scripted and gives the clock back.
+void EndHostInput(Host& host);
+
 }  // namespace ostra

@@ -12,6 +12,7 @@
 #include "host/mantlet/memory.h"
 #include "host/mantlet/resources.h"
 #include "host/mantlet/windows.h"
+#include "runtime/ostra/builtins.h"
 #include "runtime/ostra/charset.h"
 #include "runtime/ostra/language.h"
 
@@ -113,6 +114,7 @@ Host::Host() {
 
 Host::~Host() {
   StopPlugins();
+  EndHostInput(*this);
   // Variables go before the plug-ins' code does: nothing of theirs is needed to free them.
   processVars_.clear();
   interprocessVars_.clear();

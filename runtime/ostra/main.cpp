@@ -21,6 +21,7 @@
 
 #include "host/mantlet/filedialogs.h"
 #include "host/mantlet/files.h"
+#include "host/mantlet/input.h"
 #include "host/win32/winsock.h"
 #include "runtime/ostra/charset.h"
 #include "runtime/ostra/host.h"
@@ -28,6 +29,9 @@
 #include "runtime/ostra/terminal_dialogs.h"
 
 namespace {
+
+// A loop that waited for input no one gives was answered as cancelled: say so.
+void noteCancelledLoop(const char* message) { fprintf(stderr, "ostra: %s\n", message); }
 
 int usage() {
   fprintf(stderr,
@@ -115,6 +119,10 @@ int main(int argc, char** argv) {
   }
   // Dialogs that no script answers ask on the terminal.
   SetFileDialogFallback(&ostra::AskFileDialogOnTerminal);
+  // No person holds the mouse: a modal loop that waits for input the script does not give is
+  // answered as cancelled.
+  SetScriptExhaustedCancels(true);
+  SetScriptExhaustedHandler(&noteCancelledLoop);
 
   // Listing one plug-in's commands loads that one alone, whatever its name.
   if (listing && !commandsOf.empty() && names.empty()) names.push_back(commandsOf);

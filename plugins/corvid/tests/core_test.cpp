@@ -9,11 +9,11 @@
 #include "host/mantlet/memory.h"
 #include "host/win32/winsock.h"
 #include "plugins/corvid/host_entry.h"
-#include "plugins/corvid/names.h"
-#include "plugins/corvid/net_stream.h"
+#include "plugins/corvid/net/names.h"
+#include "plugins/corvid/net/net_stream.h"
 #include "plugins/corvid/registry.h"
 #include "plugins/corvid/strings.h"
-#include "plugins/corvid/tcp_stream.h"
+#include "plugins/corvid/net/tcp_stream.h"
 
 namespace {
 

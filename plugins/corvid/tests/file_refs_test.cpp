@@ -7,7 +7,7 @@
 #include <string>
 
 #include "host/mantlet/files.h"
-#include "plugins/corvid/file_refs.h"
+#include "plugins/corvid/files/file_refs.h"
 #include "plugins/corvid/strings.h"
 #include "plugins/corvid/tests/harness.h"
 #include "runtime/mantlet/files/test_drive.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "plugins/corvid/md5.h"
+#include "plugins/corvid/mail/md5.h"
 
 namespace {
 

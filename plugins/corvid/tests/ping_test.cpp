@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "plugins/corvid/ping.h"
+#include "plugins/corvid/net/ping.h"
 #include "plugins/corvid/tests/harness.h"
 #include "runtime/testkit/testkit.h"
 

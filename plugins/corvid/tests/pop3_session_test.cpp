@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "host/mantlet/events.h"
-#include "plugins/corvid/pop3_session.h"
+#include "plugins/corvid/mail/pop3_session.h"
 #include "plugins/corvid/tests/harness.h"
 #include "plugins/corvid/tests/pop3_peer.h"
 

@@ -9,7 +9,7 @@
 #include "host/mantlet/events.h"
 #include "plugins/corvid/tests/harness.h"
 #include "plugins/corvid/tests/peer.h"
-#include "plugins/corvid/time_protocol.h"
+#include "plugins/corvid/net/time_protocol.h"
 #include "runtime/testkit/testkit.h"
 
 namespace {

@@ -79,8 +79,16 @@ T* Param(void** params, int i) {
   return params ? static_cast<T*>(params[i]) : nullptr;
 }
 
-// Commands that work on a validated bundle; the status is the command's.
-int16_t RunBundleCommand(int32_t selector, BlockHandle bundle, void** params, ResultCell* result) {
+// Commands that only look at a bundle: validating them writes nothing into the block.
+bool OnlyReads(int32_t selector) {
+  return selector == kGetPosition || selector == kGetDataLength || selector == kNextItemType ||
+         selector == kDisposeBundle || selector > kLastSelector;
+}
+
+// Commands that work on a validated bundle, whose header (in our byte order) is h; the status
+// is the command's.
+int16_t RunBundleCommand(int32_t selector, BlockHandle bundle, const BundleHeader& header,
+                         void** params, ResultCell* result) {
   // Only the value commands move items; the others work on the header themselves.
   if (selector >= kWriteInteger && selector <= kReadBlock) {
     BundleTransport transport(bundle);
@@ -97,7 +105,7 @@ int16_t RunBundleCommand(int32_t selector, BlockHandle bundle, void** params, Re
     case kSetBlockSize: {
       const int32_t* size = Param<int32_t>(params, 1);
       if (!size || *size < 1) return kErrParam;  // growth needs a step of at least one byte
-      BundleHeader h = LoadBundleHeader(bundle);
+      BundleHeader h = header;
       h.blockSize = *size;
       StoreBundleHeader(bundle, h);
       return 0;
@@ -105,7 +113,7 @@ int16_t RunBundleCommand(int32_t selector, BlockHandle bundle, void** params, Re
     case kSetPosition: {
       const int32_t* pos = Param<int32_t>(params, 1);
       if (!pos) return kErrParam;
-      BundleHeader h = LoadBundleHeader(bundle);
+      BundleHeader h = header;
       if (*pos < 0) return kErrPosition;
       if (*pos > h.dataLength) return kErrEndOfFile;
       h.position = *pos;
@@ -113,16 +121,16 @@ int16_t RunBundleCommand(int32_t selector, BlockHandle bundle, void** params, Re
       return 0;
     }
     case kGetPosition:
-      result->value = LoadBundleHeader(bundle).position;
+      result->value = header.position;
       return 0;
     case kGetDataLength:
-      result->value = LoadBundleHeader(bundle).dataLength;
+      result->value = header.dataLength;
       return 0;
     case kDisposeBundle:
       FreeRelocatableBlock(bundle);
       return LastMemoryError();
     case kNextItemType: {
-      BundleHeader h = LoadBundleHeader(bundle);
+      const BundleHeader& h = header;
       if (h.position >= h.dataLength) {
         result->value = kTypeUndefined;
         return kErrEndOfFile;
@@ -164,14 +172,17 @@ void Dispatch(int32_t selector, void** params, intptr_t* data, ResultCell* resul
       break;
     }
     case kBundleVersionSel: {
-      BundleCheck check = ValidateBundle(bundle);
-      // A bundle of a later version still tells its version; a missing one has no header.
-      if (check == BundleCheck::kNoBundle) {
+      BundleHeader h;
+      BundleCheck check = ValidateBundle(bundle, BundleAccess::kReadOnly, &h);
+      // A bundle of a later version still tells its version; a missing one has no header, and
+      // a block whose header is no bundle's has no version to tell.
+      if (check == BundleCheck::kBundleValid) {
+        result->value = int8_t(h.version);
+      } else if (check == BundleCheck::kNewerVersion) {
+        result->value = int8_t(static_cast<uint8_t*>(BlockData(bundle))[12]);
+      } else {
         result->value = 0;
         status = kStatusNoBundle;
-      } else {
-        result->value = int8_t(static_cast<uint8_t*>(BlockData(bundle))[12]);
-        status = check == BundleCheck::kDamaged ? kStatusNoBundle : 0;
       }
       break;
     }
@@ -190,11 +201,12 @@ void Dispatch(int32_t selector, void** params, intptr_t* data, ResultCell* resul
       }
       break;
     default: {
-      status = StatusOf(ValidateBundle(bundle));
+      BundleHeader before;
+      BundleAccess access = OnlyReads(selector) ? BundleAccess::kReadOnly : BundleAccess::kChanges;
+      status = StatusOf(ValidateBundle(bundle, access, &before));
       if (status || selector > kLastSelector) break;
       bool isWrite = varstore::IsWriteItemCommand(selector - kWriteInteger);
-      BundleHeader before = LoadBundleHeader(bundle);
-      status = RunBundleCommand(selector, bundle, params, result);
+      status = RunBundleCommand(selector, bundle, before, params, result);
       gCodec.transport = nullptr;
       // A write that failed part way leaves no half item for the next read to stumble on: the
       // data ends where the item would have started, as it would after the item.

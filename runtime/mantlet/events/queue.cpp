@@ -55,6 +55,14 @@ bool TakeDueEvent(uint16_t mask, uint32_t now, InputEvent* event) {
   return false;
 }
 
+bool QueueHolds(int16_t what, int32_t message, uint32_t when) {
+  Queue& q = queue();
+  std::lock_guard<std::mutex> hold(q.lock);
+  for (const InputEvent& e : q.events)
+    if (e.what == what && e.message == message && e.when == when) return true;
+  return false;
+}
+
 bool TicksToNextScripted(uint16_t mask, uint32_t now, uint32_t* ticks) {
   Queue& q = queue();
   std::lock_guard<std::mutex> hold(q.lock);

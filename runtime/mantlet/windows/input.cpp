@@ -16,8 +16,15 @@ namespace {
 // A wait that finds nothing for an hour of virtual ticks under a used-up script is a modal loop
 // that would never end.
 constexpr uint32_t kEmptyWaitLimit = 60 * 60 * 60;
+// Where the loop is answered as cancelled, ten seconds of ticks are enough to tell.
+constexpr uint32_t kCancelWaitLimit = 60 * 10;
+// The key-down a cancelled wait gets: Escape, key code 0x35.
+constexpr int32_t kEscapeMessage = (0x35 << 8) | 27;
+// Where a cancelled script leaves the mouse: away from every window.
+constexpr ShortPoint kAway{-30000, -30000};
 
 constexpr uint16_t kMouseMask = (1 << kMouseDown) | (1 << kMouseUp);
+constexpr uint16_t kKeyMask = (1 << kKeyDown) | (1 << kKeyUp);
 
 struct Step {
   uint32_t start;   // absolute tick
@@ -38,6 +45,9 @@ struct State {
   uint32_t doubleClick = 30;
   std::vector<int16_t> beeps;
   ScriptExhaustedHandler handler = nullptr;
+  bool cancels = false;         // answer used-up loops as cancelled
+  uint32_t escapeAt = 0;        // the tick of the Escape last queued for a cancel
+  bool escapeQueued = false;
 };
 
 State& state() {
@@ -98,14 +108,46 @@ void TrackingTick() {
   if (state().scripted) WaitTicks(1);
 }
 
-void ScriptExhausted(const std::string& where) {
+// Answers the loop as cancelled. An Escape queued for an earlier cancel and still waiting is
+// not taken by this loop, and a second one would change nothing: the loop waits on.
+void cancelLoop(State& s, const std::string& where, bool escape) {
+  if (escape && s.escapeQueued &&
+      mantlet_events::QueueHolds(kKeyDown, kEscapeMessage, s.escapeAt)) {
+    s.emptyTicks = 0;
+    return;
+  }
+  std::string message = "input script used up in " + where + ": answered as cancelled";
+  if (s.handler) s.handler(message.c_str());
+  s.steps.clear();
+  s.mouse = kAway;
+  s.down = false;
+  s.emptyTicks = 0;
+  if (escape) {
+    InputEvent e{};
+    e.what = kKeyDown;
+    e.message = kEscapeMessage;
+    e.when = CurrentTicks();
+    e.where = kAway;
+    e.modifiers = s.keyModifiers;
+    s.escapeQueued = PostInputEvent(&e) == kNoErr;
+    s.escapeAt = e.when;
+  }
+}
+
+void ScriptExhausted(const std::string& where, bool escape) {
   State& s = state();
+  if (s.cancels) {
+    cancelLoop(s, where, escape);
+    return;
+  }
   std::string message = "input script used up in " + where +
                         ": the loop waits for mouse or key input that no step provides";
   if (s.handler) s.handler(message.c_str());
   std::fprintf(stderr, "%s\n", message.c_str());
   std::abort();
 }
+
+void ScriptExhausted(const std::string& where) { ScriptExhausted(where, true); }
 
 bool TakeWindowEvent(uint16_t mask, InputEvent* event) {
   if (!matches(mask, kUpdateEvent)) return false;
@@ -128,12 +170,12 @@ void NoteEventTaken() { state().emptyTicks = 0; }
 
 void NoteEmptyWait(uint32_t ticks) {
   State& s = state();
-  if (!s.scripted || !usedUp(s, CurrentTicks())) {
+  if ((!s.scripted && !s.cancels) || !usedUp(s, CurrentTicks())) {
     s.emptyTicks = 0;
     return;
   }
   s.emptyTicks += ticks ? ticks : 1;
-  if (s.emptyTicks >= kEmptyWaitLimit) {
+  if (s.emptyTicks >= (s.cancels ? kCancelWaitLimit : kEmptyWaitLimit)) {
     s.emptyTicks = 0;
     ScriptExhausted("WaitForNextEvent (an hour of virtual ticks without an event)");
   }
@@ -197,11 +239,48 @@ void ScriptMouseDrag(ShortPoint from, ShortPoint to, uint32_t ticks, uint16_t mo
   ScriptMousePath(steps.data(), int32_t(steps.size()));
 }
 
+// The tick a new step starts at and where the mouse is then.
+uint32_t nextStepStart(const State& s, ShortPoint* where) {
+  uint32_t now = CurrentTicks();
+  if (usedUp(s, now)) {
+    bool down;
+    uint16_t mods;
+    mouseNow(where, &down, &mods);
+    return now;
+  }
+  *where = s.steps.back().where;
+  return scriptEnd(s);
+}
+
+void ScriptKeyPress(uint8_t charCode, uint8_t keyCode, uint16_t modifiers) {
+  State& s = state();
+  ShortPoint where;
+  uint32_t at = nextStepStart(s, &where);
+  MouseScriptStep step{1, where, 0, 0, modifiers};
+  ScriptMousePath(&step, 1);
+  InputEvent e{};
+  e.what = kKeyDown;
+  e.message = int32_t(charCode) | (int32_t(keyCode) << 8);
+  e.when = at;
+  e.where = where;
+  e.modifiers = uint16_t(modifiers | s.keyModifiers);
+  PostInputEvent(&e);
+}
+
+void ScriptMouseRest(uint32_t ticks) {
+  State& s = state();
+  ShortPoint where;
+  nextStepStart(s, &where);
+  MouseScriptStep step{ticks ? ticks : 1, where, 0, 0, 0};
+  ScriptMousePath(&step, 1);
+}
+
 void ResetInputScript(void) {
   State& s = state();
   s.scripted = false;
   s.steps.clear();
-  FlushEvents(kMouseMask);
+  FlushEvents(kMouseMask | kKeyMask);
+  s.escapeQueued = false;
   s.emptyTicks = 0;
   s.down = false;
   s.keyModifiers = 0;
@@ -219,6 +298,7 @@ uint32_t MouseScriptTicksLeft(void) {
 }
 
 void SetScriptExhaustedHandler(ScriptExhaustedHandler handler) { state().handler = handler; }
+void SetScriptExhaustedCancels(bool on) { state().cancels = on; }
 
 void CheckInputScript(const char* where) {
   State& s = state();
@@ -262,8 +342,11 @@ bool MouseStillDown(void) {
   State& s = state();
   mantlet::input::TrackingTick();
   bool down = MouseButtonIsDown();
-  if (down && s.scripted && usedUp(s, CurrentTicks()))
-    mantlet::input::ScriptExhausted("a tracking loop (the button is still held)");
+  if (down && s.scripted && usedUp(s, CurrentTicks())) {
+    // Cancelled, the button is up away from every window: the loop ends there.
+    mantlet::input::ScriptExhausted("a tracking loop (the button is still held)", false);
+    return MouseButtonIsDown();
+  }
   return down;
 }
 

@@ -52,7 +52,10 @@ namespace mantlet::input {
 void TrackingTick();
 bool Scripted();
 // Calls the exhausted-script handler (default: message and abort) with the place that found it.
-[[noreturn]] void ScriptExhausted(const std::string& where);
+// Returns only when it answered the loop as cancelled (SetScriptExhaustedCancels).
+// `escape` false: a tracking loop, which the released button ends without a key.
+void ScriptExhausted(const std::string& where);
+void ScriptExhausted(const std::string& where, bool escape);
 // For the event wait: an update event of the windows when the mask takes one; the mouse and
 // modifiers of a null event; the bookkeeping of waits that found nothing under a used-up script.
 bool TakeWindowEvent(uint16_t mask, InputEvent* event);

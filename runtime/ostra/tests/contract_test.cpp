@@ -26,7 +26,7 @@ TEST(Contract, SelectorsOutsideTheTableLeaveTheResultCellAsItWas) {
   struct Case {
     const char* plugin;
     int32_t last;
-  } cases[] = {{"TestProbe", 28}, {"Linkwell", 21}};
+  } cases[] = {{"TestProbe", 29}, {"Linkwell", 21}};
   for (const Case& c : cases) {
     const char* plugin = c.plugin;
     for (int32_t selector : {0, -3, c.last + 1, 1000}) {

@@ -127,6 +127,25 @@ TEST(Program, DrivesAndDialogsFromAScript) {
   rmdir(dir.c_str());
 }
 
+// Host code clicks and types into a modal dialog; one that the script leaves unanswered is
+// cancelled, with a note, and the script goes on.
+TEST(Program, InputFromTheScriptAndCancelledDialogs) {
+  std::string path = script("program_test_input.ost",
+                            "click(150; 170)\n"
+                            "print(TestProbe.Ask())\n"
+                            "typetext(\"note\")\n"
+                            "print(TestProbe.Ask())\n"
+                            "print(\"after\")\n");
+  Outcome o = run(path + " --plugin TestProbe");
+  EXPECT_EQ(o.status, 0) << o.output;
+  EXPECT_NE(o.output.find("1 \n"), std::string::npos) << o.output;
+  EXPECT_NE(o.output.find("2 note\nafter\n"), std::string::npos) << o.output;
+  EXPECT_NE(o.output.find("ostra: input script used up in WaitForNextEvent"), std::string::npos)
+      << o.output;
+  EXPECT_NE(o.output.find("answered as cancelled\n"), std::string::npos) << o.output;
+  std::remove(path.c_str());
+}
+
 // The screen and each window the script leaves open become PNG files of the right sizes.
 TEST(Program, SnapshotSavesTheScreenAndEachWindow) {
   std::string dir = testing::TempDir() + "/program_test_snapshot";

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/mantlet/dialogs.h"
 #include "host/mantlet/filedialogs.h"
 #include "host/mantlet/files.h"
 #include "host/mantlet/memory.h"
@@ -224,6 +225,27 @@ void command(int32_t selector, void** p, ResultCell* r) {
       setText(static_cast<TextValue*>(r->address), n ? std::string(out) : std::string("(cancelled)"));
       break;
     }
+    case 29: {
+      // A modal dialog at (100, 100)-(300, 200) global: answers the item hit and the edit text.
+      ShortRect bounds{100, 100, 200, 300};
+      DialogRef d = NewDialogFromItemList(&bounds, kWindowModalBox, 300, true, kWindowInFront);
+      if (!d) {
+        setText(static_cast<TextValue*>(r->address), "(no dialog)");
+        break;
+      }
+      SetDialogCancelItem(d, 2);
+      int16_t item = 0;
+      InputEvent e;
+      // Keys typed into the edit text answer item 3; only OK and Cancel end the dialog.
+      while (item != 1 && item != 2) {
+        if (WaitForNextEvent(kEveryEvent, &e, 30, 0) && !HandleDialogEvent(d, &e, &item)) item = 0;
+      }
+      uint8_t text[256];
+      GetDialogItemText(d, 3, text);
+      FreeDialog(d);
+      setText(static_cast<TextValue*>(r->address), std::to_string(item) + " " + pascal(text));
+      break;
+    }
   }
 }
 
@@ -240,5 +262,5 @@ OSTRA_EXPORT void OstraPack(int32_t selector, void** params, intptr_t* data, Res
     *data = 0;
     return;
   }
-  if (selector >= 1 && selector <= 28 && gService) command(selector, params, result);
+  if (selector >= 1 && selector <= 29 && gService) command(selector, params, result);
 }

@@ -1,7 +1,7 @@
 // Ping over an ICMP socket of WinSock. Where the system offers no ICMP socket to us, there is no
 // echo library to fall back on either, and the ping answers as for a library that cannot be
 // loaded.
-#include "plugins/corvid/ping.h"
+#include "plugins/corvid/net/ping.h"
 
 #include <chrono>
 #include <cstring>
@@ -9,7 +9,7 @@
 
 #include "host/mantlet/memory.h"
 #include "host/win32/winsock.h"
-#include "plugins/corvid/names.h"
+#include "plugins/corvid/net/names.h"
 
 namespace ws = winsock;
 

@@ -1,6 +1,6 @@
 // The POP3 commands. Each checks the session's reference and connection, takes the context's
 // timeout and runs its exchanges through the session.
-#include "plugins/corvid/pop3_commands.h"
+#include "plugins/corvid/mail/pop3_commands.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,8 +9,8 @@
 
 #include "host/mantlet/memory.h"
 #include "plugins/corvid/host_entry.h"
-#include "plugins/corvid/names.h"
-#include "plugins/corvid/pop3_session.h"
+#include "plugins/corvid/net/names.h"
+#include "plugins/corvid/mail/pop3_session.h"
 #include "plugins/corvid/status_texts.h"
 #include "plugins/corvid/strings.h"
 

@@ -6,8 +6,8 @@
 #include "host/mantlet/memory.h"
 #include "plugins/corvid/commands.h"
 #include "plugins/corvid/host_entry.h"
-#include "plugins/corvid/names.h"
-#include "plugins/corvid/tcp_stream.h"
+#include "plugins/corvid/net/names.h"
+#include "plugins/corvid/net/tcp_stream.h"
 
 namespace corvid {
 

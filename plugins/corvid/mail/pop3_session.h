@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "plugins/corvid/file_refs.h"
-#include "plugins/corvid/line_protocol.h"
+#include "plugins/corvid/files/file_refs.h"
+#include "plugins/corvid/net/line_protocol.h"
 #include "plugins/corvid/registry.h"
-#include "plugins/corvid/tcp_stream.h"
+#include "plugins/corvid/net/tcp_stream.h"
 
 namespace corvid {
 

@@ -1,9 +1,9 @@
 // The time protocol: the server sends the seconds since 1900 as four bytes, most significant
 // first, and closes.
-#include "plugins/corvid/time_protocol.h"
+#include "plugins/corvid/net/time_protocol.h"
 
-#include "plugins/corvid/names.h"
-#include "plugins/corvid/tcp_stream.h"
+#include "plugins/corvid/net/names.h"
+#include "plugins/corvid/net/tcp_stream.h"
 
 namespace corvid {
 

@@ -1,9 +1,9 @@
 // The TCP stream.
-#include "plugins/corvid/tcp_stream.h"
+#include "plugins/corvid/net/tcp_stream.h"
 
 #include <new>
 
-#include "plugins/corvid/names.h"
+#include "plugins/corvid/net/names.h"
 
 namespace ws = winsock;
 

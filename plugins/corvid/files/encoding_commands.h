@@ -8,7 +8,7 @@
 #include "host/ostra.h"
 #include "plugins/corvid/codecs/codec_io.h"
 #include "plugins/corvid/context.h"
-#include "plugins/corvid/file_refs.h"
+#include "plugins/corvid/files/file_refs.h"
 
 namespace corvid {
 

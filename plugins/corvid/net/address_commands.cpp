@@ -1,8 +1,8 @@
 // Commands 1, 2 and 9: a host name or dotted quad to its address, an address to its name and
 // dotted text, and a name or quad to the other form.
-#include "plugins/corvid/address_commands.h"
+#include "plugins/corvid/net/address_commands.h"
 
-#include "plugins/corvid/names.h"
+#include "plugins/corvid/net/names.h"
 #include "plugins/corvid/strings.h"
 
 namespace corvid {

@@ -1,5 +1,5 @@
 // File and folder references over the platform layer's file calls.
-#include "plugins/corvid/file_refs.h"
+#include "plugins/corvid/files/file_refs.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -6,7 +6,7 @@
 
 #include "host/ostra.h"
 #include "plugins/corvid/context.h"
-#include "plugins/corvid/net_stream.h"
+#include "plugins/corvid/net/net_stream.h"
 
 namespace corvid {
 

@@ -1,15 +1,15 @@
 // The finger client: one query line to port 79, then everything the server sends until it
 // closes, with its CR LF line ends folded to CR.
-#include "plugins/corvid/finger.h"
+#include "plugins/corvid/net/finger.h"
 
 #include <cstring>
 #include <vector>
 
 #include "host/mantlet/memory.h"
 #include "plugins/corvid/host_entry.h"
-#include "plugins/corvid/names.h"
+#include "plugins/corvid/net/names.h"
 #include "plugins/corvid/strings.h"
-#include "plugins/corvid/tcp_stream.h"
+#include "plugins/corvid/net/tcp_stream.h"
 
 namespace corvid {
 

@@ -1,6 +1,6 @@
 // The shared line conversation. Every wait goes through the stream, so the timeout, the idle
 // routine and cancellation apply to each one.
-#include "plugins/corvid/line_protocol.h"
+#include "plugins/corvid/net/line_protocol.h"
 
 #include <cstring>
 

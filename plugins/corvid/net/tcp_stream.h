@@ -3,7 +3,7 @@
 #pragma once
 
 #include "host/win32/winsock.h"
-#include "plugins/corvid/net_stream.h"
+#include "plugins/corvid/net/net_stream.h"
 
 namespace corvid {
 

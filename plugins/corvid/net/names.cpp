@@ -1,5 +1,5 @@
 // WinSock start-up and name resolution.
-#include "plugins/corvid/names.h"
+#include "plugins/corvid/net/names.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -7,7 +7,7 @@
 
 #include "host/win32/winsock.h"
 #include "plugins/corvid/context.h"
-#include "plugins/corvid/net_stream.h"
+#include "plugins/corvid/net/net_stream.h"
 #include "plugins/corvid/strings.h"
 
 namespace ws = winsock;

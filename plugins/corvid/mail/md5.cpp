@@ -1,6 +1,6 @@
 // MD5 as RFC 1321 describes it: four rounds of sixteen steps over each 64-byte block, the message
 // padded with 0x80, zeros and its length in bits, little-endian throughout.
-#include "plugins/corvid/md5.h"
+#include "plugins/corvid/mail/md5.h"
 
 #include <cstring>
 

@@ -1,13 +1,13 @@
 // The POP3 session. Status lines land in the first 1024 bytes of the buffer, command lines are
 // built in its last 512; the password passes through the command area and the digest input only,
 // and both are wiped as soon as the line or the digest is made.
-#include "plugins/corvid/pop3_session.h"
+#include "plugins/corvid/mail/pop3_session.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "plugins/corvid/host_entry.h"
-#include "plugins/corvid/md5.h"
+#include "plugins/corvid/mail/md5.h"
 
 namespace corvid {
 

@@ -1,5 +1,5 @@
 // Encoding and decoding files: the dispatchers over file references and commands 65 and 66.
-#include "plugins/corvid/encoding_commands.h"
+#include "plugins/corvid/files/encoding_commands.h"
 
 #include <cstring>
 #include <string>
