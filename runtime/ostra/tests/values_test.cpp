@@ -40,9 +40,11 @@ TEST(ArrayData, FreeingTheOldKeepsWhatTheNewTookOver) {
     ASSERT_TRUE(old && now);
     std::vector<BlockHandle> movedHandles;
     for (auto [from, to] : c.moved) {
-      FreeRelocatableBlock(TextAt(now, to).handle);
+      BlockHandle replaced = TextAt(now, to).handle;
+      FreeRelocatableBlock(replaced);
       PutText(now, to, TextAt(old, from));
-      movedHandles.push_back(TextAt(old, from).handle);
+      BlockHandle h = TextAt(old, from).handle;  // copied out: the field is not aligned
+      movedHandles.push_back(h);
     }
     std::vector<BlockHandle> keep{now};
     CollectElementHandles(kTypeTextArray, c.newCount, now, keep);
@@ -70,7 +72,8 @@ TEST(ArrayData, RowsTakenOverAreKept) {
   CollectElementHandles(kTypeArray2D, 1, now, keep);
   FreeArrayData(kTypeArray2D, 2, old, &keep);
   EXPECT_TRUE(IsValidBlock(oldRow.data));
-  EXPECT_TRUE(IsValidBlock(TextAt(oldRow.data, 2).handle));
+  BlockHandle element = TextAt(oldRow.data, 2).handle;
+  EXPECT_TRUE(IsValidBlock(element));
   FreeArrayData(kTypeArray2D, 1, now);
   EXPECT_EQ(LiveBlockCount(), live);
 }
