@@ -684,18 +684,25 @@ struct Frame {
     return it == index.end() ? nullptr : it->second;
   }
   void set(int32_t id, Variable* v) {
+    if (!index.empty()) {
+      auto [it, added] = index.emplace(id, v);
+      if (!added) {
+        it->second = v;
+        for (auto& [n, w] : names)
+          if (n == id) w = v;
+        return;
+      }
+      names.emplace_back(id, v);
+      return;
+    }
     for (auto& [n, w] : names)
       if (n == id) {
         w = v;
-        if (!index.empty()) index[id] = v;
         return;
       }
     names.emplace_back(id, v);
-    if (names.size() > kListed) {
-      if (index.empty())
-        for (const auto& [n, w] : names) index[n] = w;
-      index[id] = v;
-    }
+    if (names.size() > kListed)
+      for (const auto& [n, w] : names) index[n] = w;
   }
   Variable& local(const std::string& name, int32_t id) {
     Variable& v = owned.emplace_back();

@@ -315,6 +315,20 @@ print(Outer())
   EXPECT_EQ(host.Output(), "one;two;\n1,5, 1\n3.2.1.|.1.2.3 1\ninner+outer\n");
   host.SetProcess(2);
   EXPECT_EQ(host.GetText("who"), "two");
+  // A frame of many locals (parameters, declared and '$' names) finds each of them.
+  std::string many = "method Many(p1; p2; p3)\n";
+  std::string sum = "p1 + p2 + p3";
+  for (int i = 1; i <= 30; i++) {
+    std::string n = (i % 2 ? "$L" : "var d") + std::to_string(i);
+    many += i % 2 ? n + " := " + std::to_string(i) + "\n"
+                  : n + ": longint\nd" + std::to_string(i) + " := " + std::to_string(i) + "\n";
+    sum += i % 2 ? " + $l" + std::to_string(i) : " + D" + std::to_string(i);
+  }
+  many += "  return " + sum + "\nend\nprint(Many(100; 200; 300))\n";
+  host.ClearOutput();
+  ASSERT_EQ(host.Run(many), "");
+  EXPECT_EQ(host.Output(), "1065\n");
+  EXPECT_FALSE(host.Exists("d2"));
 }
 
 // Long flat chains of one operator are one node: evaluating and freeing them takes no stack
