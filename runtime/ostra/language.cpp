@@ -905,6 +905,16 @@ void Interpreter::declare(const Stmt& s, Frame& f) {
   }
 }
 
+// The element number that `index` gives, for the element expression `e`.
+int32_t Interpreter::elementNumber(const Expr& e, const Expr& index, Frame& f) {
+  int32_t n;
+  if (longintOperand(index, f, n)) return n;
+  Value i = eval(index, f);
+  Value c;
+  if (!ConvertValue(i, kTypeLongint, c).empty()) fail(e, "expected a number as element number");
+  return c.num;
+}
+
 HostArray* Interpreter::arrayOf(const Expr& e, Frame& f) {
   if (e.k == Expr::Var) {
     Variable* v = lookup(e, f, false);
@@ -915,12 +925,10 @@ HostArray* Interpreter::arrayOf(const Expr& e, Frame& f) {
   if (e.k == Expr::Index) {
     HostArray* outer = arrayOf(*e.args[0], f);
     if (outer->type != kTypeArray2D) fail(e, "expected an array before '['");
-    Value i = eval(*e.args[1], f);
-    Value c;
-    if (!ConvertValue(i, kTypeLongint, c).empty()) fail(e, "expected a number as element number");
+    int32_t index = elementNumber(e, *e.args[1], f);
     outer = arrayOf(*e.args[0], f);  // the index may have run code that moved the block
-    HostArray* row = RowOfArray(outer, c.num);
-    if (!row) fail(e, "row " + std::to_string(c.num) + " is out of range 0.." + std::to_string(outer->count));
+    HostArray* row = RowOfArray(outer, index);
+    if (!row) fail(e, "row " + std::to_string(index) + " is out of range 0.." + std::to_string(outer->count));
     return row;
   }
   fail(e, "expected an array");
@@ -933,11 +941,9 @@ void Interpreter::assign(const Expr& target, const Value& v, Frame& f) {
     if (!e.empty()) fail(target, e + " (assigning to " + target.s + ")");
     return;
   }
-  Value i = eval(*target.args[1], f);
-  Value c;
-  if (!ConvertValue(i, kTypeLongint, c).empty()) fail(target, "expected a number as element number");
+  int32_t index = elementNumber(target, *target.args[1], f);
   HostArray* a = arrayOf(*target.args[0], f);
-  std::string e = WriteElement(a, c.num, v);
+  std::string e = WriteElement(a, index, v);
   if (!e.empty()) fail(target, e);
 }
 
@@ -1138,13 +1144,11 @@ Value Interpreter::eval(const Expr& e, Frame& f) {
       return LoadValue(*v);
     }
     case Expr::Index: {
-      Value i = eval(*e.args[1], f);
-      Value c;
-      if (!ConvertValue(i, kTypeLongint, c).empty()) fail(e, "expected a number as element number");
+      int32_t index = elementNumber(e, *e.args[1], f);
       HostArray* a = arrayOf(*e.args[0], f);
       if (a->type == kTypeArray2D) fail(e, "a two-dimensional array needs a second index");
       Value out;
-      std::string err = ReadElement(a, c.num, out);
+      std::string err = ReadElement(a, index, out);
       if (!err.empty()) fail(e, err);
       if (out.type == kTypePicture && out.picture) {
         // The element keeps its picture; the value gets its own copy.

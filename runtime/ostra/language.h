@@ -50,6 +50,7 @@ class Interpreter {
   Value callCommand(Plugin& p, const CommandDecl* c, const Expr& e, Frame& f);
   Variable* lookup(const Expr& name, Frame& f, bool create);
   HostArray* arrayOf(const Expr& e, Frame& f);
+  int32_t elementNumber(const Expr& e, const Expr& index, Frame& f);
   [[noreturn]] void fail(const Expr& e, const std::string& message);
   [[noreturn]] void fail(int line, const std::string& message);
   void declare(const Stmt& s, Frame& f);

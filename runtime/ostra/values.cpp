@@ -717,9 +717,14 @@ std::string WriteElement(HostArray* a, int32_t index, const Value& v) {
   std::string e = checkIndex(a, index);
   if (!e.empty()) return e;
   if (a->type == kTypeArray2D) return "a two-dimensional array needs a second index";
-  Value c;
-  e = ConvertValue(v, elementType(a->type), c);
-  if (!e.empty()) return e;
+  // A value of the element's own type needs no conversion (and its text no copy).
+  uint8_t type = elementType(a->type);
+  Value converted;
+  if (v.type != type) {
+    e = ConvertValue(v, type, converted);
+    if (!e.empty()) return e;
+  }
+  const Value& c = v.type == type ? v : converted;
   uint8_t* p = static_cast<uint8_t*>(BlockData(a->data));
   switch (a->type) {
     case kTypeRealArray: memcpy(p + 8 * index, &c.real, 8); break;
@@ -732,13 +737,20 @@ std::string WriteElement(HostArray* a, int32_t index, const Value& v) {
     case kTypeDateArray: memcpy(p + 6 * index, &c.date, 6); break;
     case kTypeTextArray: {
       if (c.text.size() > 32767) return "a text holds at most 32,767 characters";
-      BlockHandle h = NewTextBlock(c.text);
-      if (!h) return "out of memory";
-      p = static_cast<uint8_t*>(BlockData(a->data));
+      // The element keeps its block, which takes the new bytes.
       TextValue tv;
       memcpy(&tv, p + 6 * index, 6);
-      FreeRelocatableBlock(tv.handle);
-      tv.length = int16_t(c.text.size());
+      int32_t n = int32_t(c.text.size());
+      BlockHandle h = tv.handle;
+      if (IsValidBlock(h) && ResizeRelocatableBlock(h, n) == kNoErr) {
+        if (n) memcpy(BlockData(h), c.text.data(), size_t(n));
+      } else {
+        h = NewTextBlock(c.text);
+        if (!h) return "out of memory";
+        FreeRelocatableBlock(tv.handle);
+      }
+      p = static_cast<uint8_t*>(BlockData(a->data));
+      tv.length = int16_t(n);
       tv.handle = h;
       memcpy(p + 6 * index, &tv, 6);
       break;
