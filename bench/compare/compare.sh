@@ -4,7 +4,7 @@
 #     memo field, into host arrays through Bytewell's table commands, beside python3-dbfread
 #     (both) and a small C reader on shapelib's library (plain records; shapelib reads no memos);
 #   - a loop of 1,000,000 iterations with an arithmetic and a text append, beside python3 and awk.
-# Each time is the best of REPEAT runs (3 by default). Ratios are ours / the peer's: below 1 is
+# Each time is the best of REPEAT runs (5 by default). Ratios are ours / the peer's: below 1 is
 # faster than the peer.
 #
 #   bench/compare/compare.sh [BUILD_DIR]     (default: build)
@@ -13,7 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 ostra=$build/bin/ostra
-repeat=${REPEAT:-3}
+repeat=${REPEAT:-5}
 python=/usr/bin/python3  # the system's python3, where python3-dbfread is installed
 work=$(mktemp -d /tmp/ostra-compare-XXXXXX)
 trap 'rm -rf "$work"' EXIT

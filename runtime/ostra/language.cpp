@@ -811,6 +811,17 @@ void Interpreter::exec(const std::vector<std::unique_ptr<Stmt>>& body, Frame& f)
 void Interpreter::execOne(const Stmt& s, Frame& f) {
   switch (s.k) {
     case Stmt::Assign: {
+      // A longint variable given longint arithmetic of literals and variables (n := n + 1)
+      // takes the result directly; anything else, or a result past the longint range, goes
+      // the general way.
+      if (s.target->k == Expr::Var) {
+        Variable* var = lookup(*s.target, f, false);
+        int32_t n;
+        if (var && var->rec.type == kTypeLongint && longintArithmetic(*s.value, f, n)) {
+          var->rec.value.longint = n;
+          return;
+        }
+      }
       Value v = eval(*s.value, f);
       assign(*s.target, v, f);
       return;
@@ -818,17 +829,12 @@ void Interpreter::execOne(const Stmt& s, Frame& f) {
     case Stmt::ExprStmt:
       eval(*s.value, f);
       return;
-    case Stmt::If: {
-      Value c = eval(*s.value, f);
-      if (c.type != kTypeBoolean) fail(*s.value, "expected a boolean condition after 'if'");
-      exec(c.num ? s.body : s.elseBody, f);
+    case Stmt::If:
+      exec(condition(*s.value, f, "if") ? s.body : s.elseBody, f);
       return;
-    }
     case Stmt::While:
       for (;;) {
-        Value c = eval(*s.value, f);
-        if (c.type != kTypeBoolean) fail(*s.value, "expected a boolean condition after 'while'");
-        if (!c.num) return;
+        if (!condition(*s.value, f, "while")) return;
         exec(s.body, f);
         if (f.returned) return;
       }
@@ -1043,6 +1049,52 @@ Value Interpreter::binary(const Expr& e, Op op, const Value& a, const Value& b) 
   if (y == 0) fail(e, "division by zero");
   if (op == Op::Div) return Value::Real(x / y);
   return Value::Real(std::fmod(x, y));
+}
+
+// The condition of an 'if' or 'while'. A comparison of two longint operands is made in place.
+bool Interpreter::condition(const Expr& e, Frame& f, const char* after) {
+  if (e.k == Expr::Binary && e.ops.size() == 1 && e.ops[0] >= Op::Eq && e.ops[0] <= Op::Ge) {
+    int32_t x, y;
+    if (longintOperand(*e.args[0], f, x) && longintOperand(*e.args[1], f, y)) {
+      switch (e.ops[0]) {
+        case Op::Eq: return x == y;
+        case Op::Ne: return x != y;
+        case Op::Lt: return x < y;
+        case Op::Le: return x <= y;
+        case Op::Gt: return x > y;
+        default: return x >= y;
+      }
+    }
+  }
+  Value c = eval(e, f);
+  if (c.type != kTypeBoolean) fail(e, std::string("expected a boolean condition after '") + after + "'");
+  return c.num != 0;
+}
+
+// Longint arithmetic (+, -, *, %) of longint operands, left to right as binary() computes it;
+// false, with nothing evaluated that has an effect, when the expression is anything else or a
+// step leaves the longint range or divides by zero.
+bool Interpreter::longintArithmetic(const Expr& e, Frame& f, int32_t& out) {
+  if (e.k != Expr::Binary) return longintOperand(e, f, out);
+  int32_t a;
+  if (!longintOperand(*e.args[0], f, a)) return false;
+  for (size_t i = 0; i < e.ops.size(); i++) {
+    int32_t y;
+    Op op = e.ops[i];
+    if ((op != Op::Add && op != Op::Sub && op != Op::Mul && op != Op::Mod) ||
+        !longintOperand(*e.args[i + 1], f, y))
+      return false;
+    int64_t x = a, r;
+    if (op == Op::Add) r = x + y;
+    else if (op == Op::Sub) r = x - y;
+    else if (op == Op::Mul) r = x * y;
+    else if (y == 0) return false;
+    else r = x % y;
+    if (r < INT32_MIN || r > INT32_MAX) return false;
+    a = int32_t(r);
+  }
+  out = a;
+  return true;
 }
 
 // A longint literal or a variable that holds a longint or an integer, read in place.

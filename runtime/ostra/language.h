@@ -58,6 +58,8 @@ class Interpreter {
   Value binary(const Expr& e, Op op, const Value& a, const Value& b);
   void appendOperand(std::string& out, const Expr& e, Frame& f);
   bool longintOperand(const Expr& e, Frame& f, int32_t& out);
+  bool longintArithmetic(const Expr& e, Frame& f, int32_t& out);
+  bool condition(const Expr& e, Frame& f, const char* after);
   void longintInPlace(const Expr& e, Op op, Value& a, int32_t y);
 
   Host& host_;
