@@ -394,4 +394,33 @@ TEST(Language, ArraysThatDoNotFitAreRefused) {
   EXPECT_EQ(host.Eval("size(b) & \" \" & b[3]"), "3 1.5");
 }
 
+// Longint arithmetic and comparisons are worked out in place; at the edges (leaving the range,
+// dividing by zero, declared types, integers, reals) they keep the general rules.
+TEST(Language, LongintArithmeticKeepsTheRulesAtItsEdges) {
+  TestHost host({"TestProbe"});
+  struct Case {
+    const char* code;
+    const char* printed;  // or the error
+  } cases[] = {
+      {"n := 2147483647\nn := n + 1\nprint(n)", "2147483648\n"},
+      {"n := -2147483647\nn := n - 2\nprint(n)", "-2147483649\n"},
+      {"var k: longint\nk := 2147483647\nk := k + 1",
+       "test:3: 2147483648 is out of range for a longint (assigning to k)"},
+      {"n := 7\nn := n % 0", "test:2: division by zero"},
+      {"n := 5\nn := n * 3 - 20 % 6\nprint(n)", "13\n"},
+      {"n := 5\nn := n / 2\nprint(n)", "2.5\n"},
+      {"var s: integer\ns := 3\nc := 0\nwhile s > 0\n  s := s - 1\n  c := c + s\nend\nprint(c & \" \" & s)",
+       "3 0\n"},
+      {"r := 1.5\nn := 1\nn := n + r\nprint(n)", "2.5\n"},
+      {"n := 1\nif n = 1\n  print(\"one\")\nend\nif n <> 1\n  print(\"not\")\nend", "one\n"},
+      {"n := 2147483647\nif n + 1 > n\n  print(\"wider\")\nend", "wider\n"},
+      {"n := 1\nwhile n\nend", "test:2: expected a boolean condition after 'while'"},
+  };
+  for (const Case& c : cases) {
+    host.ClearOutput();
+    std::string e = host.Run(c.code);
+    EXPECT_EQ(e.empty() ? host.Output() : e, c.printed) << c.code;
+  }
+}
+
 }  // namespace
