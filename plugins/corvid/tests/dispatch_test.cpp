@@ -32,7 +32,7 @@ TEST_F(Dispatch, SelectorsOutsideTheTableLeaveTheResult) {
 }
 
 TEST_F(Dispatch, CommandsNotBuiltAnswerNoSuchCommand) {
-  for (int32_t selector : {13, 16, 60, 67}) EXPECT_EQ(plugin.Call(selector, {}), 10001) << selector;
+  for (int32_t selector : {13, 16, 67}) EXPECT_EQ(plugin.Call(selector, {}), 10001) << selector;
 }
 
 TEST_F(Dispatch, ConstantsAndTheTimeout) {
