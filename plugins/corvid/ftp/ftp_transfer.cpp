@@ -33,8 +33,8 @@ size_t namePosition(const char* path) {
   return slash ? size_t(slash - path + 1) : 0;
 }
 
-// A relative folder part keeps its meaning only in the folder it was given in: the working
-// folder is noted before the change and restored after the command.
+// The folder part of a path is entered for the command and left again after it, so the
+// working folder, and with it every relative path, means the same before and after.
 struct FolderVisit {
   char saved[kFtpBufferSize + 1] = "";
   bool restore = false;
@@ -42,13 +42,11 @@ struct FolderVisit {
 
 Status enterFolder(FtpSession* session, const char* path, size_t s, FolderVisit* visit) {
   if (s == 0) return 0;
-  if (path[0] != '/') {
-    uint32_t n = 0;
-    if (Status e = FtpWorkingFolder(session, session->timeoutSeconds,
-                                    reinterpret_cast<uint8_t*>(visit->saved), kFtpBufferSize, &n))
-      return e;
+  uint32_t n = 0;
+  if (FtpWorkingFolder(session, session->timeoutSeconds, reinterpret_cast<uint8_t*>(visit->saved),
+                       kFtpBufferSize, &n) == 0) {
     visit->saved[n] = 0;
-    visit->restore = n > 0;
+    visit->restore = n > 0 && !FtpArgumentUnsafe(reinterpret_cast<uint8_t*>(visit->saved), n);
   }
   std::string folder(path, s);
   return FtpSendCommandC(session, kFtpCwd, folder.c_str());
