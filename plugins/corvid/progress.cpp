@@ -185,9 +185,14 @@ void drawBar(ProgressWindow* pw) {
   RestorePenState(&pen);
 }
 
-// The progress line for a person watching a long transfer in a terminal.
+// The progress line for a person watching a long transfer in a terminal: at most one a tick,
+// and the last one always.
 void writeTerminalLine(ProgressWindow* pw) {
   if (!isatty(2)) return;
+  uint32_t now = CurrentTicks();
+  bool last = pw->total != 0 && pw->done >= pw->total;
+  if (pw->terminalLine && now == pw->lineTicks && !last) return;
+  pw->lineTicks = now;
   char line[200];
   ProgressTerminalLine(pw, line, sizeof line);
   fprintf(stderr, "\r%-79s", line);

@@ -28,6 +28,7 @@ struct ProgressWindow {
   uint32_t lastAnimationTicks;
   int16_t barberPhase;     // 0, 4, 8 or 12
   uint8_t terminalLine;    // a progress line was written to the terminal and wants ending
+  uint32_t lineTicks;      // ticks of the latest terminal line
 };
 
 void InitProgressWindow(ProgressWindow* pw);

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <pty.h>
+
+#include <atomic>
 
 #include "host/mantlet/filedialogs.h"
 #include "host/mantlet/input.h"
@@ -112,6 +115,48 @@ TEST(FtpVsftpd, UploadListDownloadAndCompare) {
   ASSERT_EQ(host.Run("status := Corvid.FtpLogout(session)"), "");
   EXPECT_EQ(host.GetLongint("status"), 0);
   EXPECT_EQ(host.GetLongint("session"), 0);
+}
+
+// With standard error on a terminal, a download with its window also shows a progress line
+// there; standard error that is no terminal gets nothing.
+TEST(FtpVsftpd, TheProgressLineShowsOnATerminal) {
+  REQUIRE_VSFTPD(server);
+  WriteFileBytes(server.Pub("big.bin"), AwkwardBytes(100000));
+  TestDrive drive;
+  testkit::TestHost host({"Corvid"});
+  ASSERT_EQ(host.Run(kDeclarations), "");
+  ASSERT_EQ(host.Run(login("anonymous", "x")), "");
+  ASSERT_EQ(host.GetLongint("status"), 0);
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  std::string seen;
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    char buffer[4096];
+    while (!done) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      ssize_t n = read(master, buffer, sizeof buffer);
+      if (n > 0) seen.append(buffer, size_t(n));
+    }
+  });
+  fflush(stderr);
+  int saved = dup(2);
+  dup2(slave, 2);
+  host.SetText("local", drive.Path("big.bin"));
+  std::string ran = host.Run("status := Corvid.FtpReceive(session; \"pub/big.bin\"; local; 1)");
+  fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  done = true;
+  reader.join();
+  close(slave);
+  close(master);
+  ASSERT_EQ(ran, "");
+  EXPECT_EQ(host.GetLongint("status"), 0);
+  EXPECT_NE(seen.find("Receiving big.bin Bytes: 100000/100000"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("\r"), std::string::npos);
 }
 
 TEST(FtpVsftpd, FoldersDeletionAndRefusedLineBreaks) {
