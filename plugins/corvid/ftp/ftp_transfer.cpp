@@ -108,6 +108,11 @@ void messageWithName(FtpSession* session, int16_t item, const char* path) {
                              int32_t(strlen(name)));
 }
 
+// Data moves in blocks larger than the control buffer: each block costs a poll, an idle call
+// and a file-layer call, which at 2 KiB a block would cap a transfer well below what loopback
+// and disks carry.
+constexpr uint32_t kDataBlock = 256 * 1024;
+
 uint32_t progressFigure(uint64_t n) { return n > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(n); }
 
 // RETR (item 14) or LIST (item 27) into a file or a memory buffer.
@@ -140,6 +145,11 @@ Status transfer(FtpSession* session, int16_t item, const char* path, const Toolk
   }
   std::unique_ptr<FileRefStream> out;
   if (!status && file) status = OpenFileRefStream(*file, "wb", &out);
+  std::unique_ptr<uint8_t[]> block;
+  if (!status) {
+    block.reset(new (std::nothrow) uint8_t[kDataBlock]);
+    if (!block) status = StatusMemory;
+  }
   if (!status) {
     if (session->progress) {
       if (listing)
@@ -150,19 +160,19 @@ Status transfer(FtpSession* session, int16_t item, const char* path, const Toolk
     }
     uint32_t stored = 0;
     for (;;) {
-      status = data->WaitReadable(&session->callState, IdleRoutine, waitTimeout(session));
+      // Receive waits itself (with the idle routine) when nothing has come yet.
       uint32_t got = 0;
       bool closed = false;
-      if (!status)
-        status = data->Receive(&session->callState, IdleRoutine, session->buffer, kFtpBufferSize,
-                               &got, &closed, waitTimeout(session));
+      status = data->Receive(&session->callState, IdleRoutine, block.get(),
+                               out ? kDataBlock : kFtpBufferSize, &got, &closed,
+                               waitTimeout(session));
       if (closed) {
         status = 0;
         break;
       }
       if (status) break;
       if (out) {
-        if (out->Write(session->buffer, got) != 0) {
+        if (out->Write(block.get(), got) != 0) {
           status = StatusStreamError;
           break;
         }
@@ -172,7 +182,7 @@ Status transfer(FtpSession* session, int16_t item, const char* path, const Toolk
         *total += got;
         uint32_t room = capacity - stored;
         uint32_t n = got < room ? got : room;  // bytes beyond the capacity are dropped
-        memcpy(memory + stored, session->buffer, n);
+        memcpy(memory + stored, block.get(), n);
         stored += n;
       }
     }
@@ -304,14 +314,16 @@ Status FtpStore(FtpSession* session, const ToolkitFileRef& file, const char* pat
     messageWithName(session, 8, path);
     if (session->progress) SetProgressDone(session->progress, 0);
     uint64_t sent = 0;
-    for (;;) {
-      int64_t n = in->Read(session->buffer, kFtpBufferSize);
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kDataBlock]);
+    if (!block) status = StatusMemory;
+    while (!status) {
+      int64_t n = in->Read(block.get(), kDataBlock);
       if (n < 0 || in->error()) {
         status = StatusStreamError;
         break;
       }
       if (n == 0) break;
-      status = data->SendAll(&session->callState, IdleRoutine, session->buffer, uint32_t(n),
+      status = data->SendAll(&session->callState, IdleRoutine, block.get(), uint32_t(n),
                              waitTimeout(session));
       if (status) break;
       sent += uint64_t(n);
