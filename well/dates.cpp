@@ -8,6 +8,34 @@ uint32_t SecondsFromDateAndTime(int16_t day, int16_t month, int16_t year, int32_
   return DateRecordToSeconds(&r) + uint32_t(secondsOfDay);
 }
 
+namespace {
+
+// Days from 1970-01-01 to the first of the month, any year (the proleptic Gregorian calendar).
+int64_t DaysFromCivil(int64_t y, int64_t m) {
+  y -= m <= 2;
+  int64_t era = (y >= 0 ? y : y - 399) / 400;
+  int64_t yoe = y - era * 400;
+  int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5;
+  int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+}  // namespace
+
+bool SecondsFromDateAndTimeChecked(int16_t day, int16_t month, int16_t year, int32_t secondsOfDay,
+                                   uint32_t* seconds) {
+  if (day == 0 && month == 0 && year == 0) return false;
+  // Months carry into years, days and seconds into what follows, all in 64 bits.
+  int64_t m0 = int64_t(month) - 1;
+  int64_t y = int64_t(year) + (m0 >= 0 ? m0 / 12 : (m0 - 11) / 12);
+  int64_t m = m0 - (y - year) * 12 + 1;
+  int64_t days = DaysFromCivil(y, m) + int64_t(day) - 1 - DaysFromCivil(1904, 1);
+  int64_t total = days * 86400 + secondsOfDay;
+  if (total < 0 || total > int64_t(UINT32_MAX)) return false;
+  *seconds = uint32_t(total);
+  return true;
+}
+
 void HostDateFromSeconds(bool isNull, uint32_t seconds, DateValue* out) {
   if (isNull) {
     *out = DateValue{0, 0, 0};

@@ -23,6 +23,11 @@ struct SystemTime {
 static_assert(sizeof(SystemTime) == 16, "SYSTEMTIME is 16 bytes");
 
 uint32_t SecondsFromDateAndTime(int16_t day, int16_t month, int16_t year, int32_t secondsOfDay);
+// The same, checked: false for the null date (0, 0, 0) and for a moment the platform's seconds
+// cannot hold (before 1904-01-01 00:00:00 or after 2040-02-06 06:28:15), which the plain form
+// would wrap to an unrelated date. Fields outside their ranges carry over as they do there.
+bool SecondsFromDateAndTimeChecked(int16_t day, int16_t month, int16_t year, int32_t secondsOfDay,
+                                   uint32_t* seconds);
 // 0, 0, 0 when the null flag is set.
 void HostDateFromSeconds(bool isNull, uint32_t seconds, DateValue* out);
 // Seconds since midnight; 0 when the null flag is set.

@@ -10,9 +10,18 @@ namespace well {
 
 namespace {
 
-// The last dot of the path, when at most three characters follow it; else null.
+// The start of the path's last component: after its last backslash, slash or drive colon.
+const char* lastComponent(const char* path) {
+  const char* name = path;
+  for (const char* p = path; *p; ++p)
+    if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
+  return name;
+}
+
+// The last dot of the path's last component, when at most three characters follow it; else
+// null. A dot in a folder's name is never taken: it would name a file of the parent folder.
 const char* shortExtensionDot(const char* path) {
-  const char* dot = std::strrchr(path, '.');
+  const char* dot = std::strrchr(lastComponent(path), '.');
   if (!dot || std::strlen(dot + 1) > 3) return nullptr;
   return dot;
 }

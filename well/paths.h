@@ -19,15 +19,15 @@ constexpr int32_t kMaxPathLength = kPathBufferSize - 1;
 // the text is longer than 259 characters (out is then empty).
 DWORD PathFromTextValue(const TextValue* text, char* out);
 
-// The characters after the last dot of the path when at most three follow it, else empty; the
-// last dot of the whole path counts, folder names included. out: 4 bytes.
+// The characters after the last dot of the path's last component when at most three follow it,
+// else empty; dots in folder names never count. out: 4 bytes.
 void ExtensionOfPath(const char* path, char* out);
 // Exactly a drive letter, a colon and a backslash ("X:\").
 bool IsDriveRootPath(const char* path);
 // Removes one trailing backslash, in place.
 void RemoveTrailingBackslash(char* path);
-// Gives the path the extension: when its last dot has at most three characters after it they
-// are replaced, otherwise a dot and the extension are appended. 0, or ERROR_BAD_PATHNAME when the
+// Gives the path the extension: when the last dot of its last component has at most three
+// characters after it they are replaced, otherwise a dot and the extension are appended. 0, or ERROR_BAD_PATHNAME when the
 // result would pass 259 characters (out is then empty). out: 260 bytes, may be the path.
 DWORD PathWithExtension(const char* path, const char* extension, char* out);
 

@@ -127,6 +127,10 @@ MANTLET_API void ReleaseOpenFileSlot(int32_t slot);
 MANTLET_API bool OpenFileBlocksDelete(uint64_t device, uint64_t inode);
 // After a rename or move done by the Windows calls: keeps folder ids and open-file names right.
 MANTLET_API void NoteLinuxRename(const char* fromLinux, const char* toLinux);
+// After the Windows calls made a new file or folder: keeps the layer's folder listings current.
+MANTLET_API void NoteLinuxCreate(const char* linuxPath);
+// After the Windows calls removed linuxPath, or made it other than by creating it (a copy).
+MANTLET_API void NoteLinuxFolderChange(const char* linuxPath);
 
 // ---------------------------------------------------------------------------------------------
 // Volumes and folders

@@ -22,6 +22,11 @@ MANTLET_API void EndPictureRecording(void);
 // present, is ignored.
 MANTLET_API LayerError DrawPictureInRect(BlockHandle picture, const ShortRect* r);
 MANTLET_API LayerError GetPictureFrame(BlockHandle picture, ShortRect* frame);
+// The work the last DrawPictureInRect did, in steps (opcodes, region spans and band edges
+// walked, 64 pixels decoded or covered by a drawing's box within the port and the caller's
+// clip). Playback stops once a picture passes 2^25 steps, as at damaged data, and a region in a
+// picture may not unfold to more than 2^20 spans.
+MANTLET_API uint64_t LastPictureWork(void);
 
 // Picture files: a 512-byte header (written as '0' characters, read unread), then the picture
 // with its size and frame big-endian.

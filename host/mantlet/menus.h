@@ -60,11 +60,25 @@ MANTLET_API void AppendMenuItems(MenuHandle menu, const uint8_t* items);
 MANTLET_API void AppendMenuItemLiteral(MenuHandle menu, const uint8_t* text);
 // Inserts the items of the list (as AppendMenuItems) after item `after` (0: first).
 MANTLET_API void AddMenuItemAfter(MenuHandle menu, const uint8_t* items, int16_t after);
+// Several item lists at once, read and written in one pass: AppendMenuItemLists as
+// AppendMenuItems called for each list in turn, AddMenuItemListsAfter as AddMenuItemAfter with
+// list i (from 0) after item `after` + i. A menu holds at most kMaxMenuItems items, the most its
+// count can say; every call that adds items stops there. These answer kNoErr, kErrParam when
+// items were left out at that limit (those before it are in), kErrBadHandle for a block that is
+// not a menu, kErrMemory when the menu could not grow.
+constexpr int16_t kMaxMenuItems = 32767;
+MANTLET_API LayerError AppendMenuItemLists(MenuHandle menu, const uint8_t* const* lists, int32_t count);
+MANTLET_API LayerError AddMenuItemListsAfter(MenuHandle menu, const uint8_t* const* lists, int32_t count,
+                                             int16_t after);
 MANTLET_API void RemoveMenuItem(MenuHandle menu, int16_t item);
 // The names of the installed fonts, one item each, in the font table's order.
 MANTLET_API void AppendInstalledFontsToMenu(MenuHandle menu);
 
 MANTLET_API void GetMenuItemString(MenuHandle menu, int16_t item, uint8_t* text);
+// Calls visit(context, item, text) for items 1, 2, ... in one reading of the menu, until visit
+// answers false; answers the number of items visited (0 for a block that is not a menu).
+typedef bool (*MenuItemTextVisitor)(void* context, int16_t item, const uint8_t* text);
+MANTLET_API int16_t VisitMenuItemStrings(MenuHandle menu, MenuItemTextVisitor visit, void* context);
 MANTLET_API void SetMenuItemString(MenuHandle menu, int16_t item, const uint8_t* text);
 MANTLET_API int16_t GetMenuItemIcon(MenuHandle menu, int16_t item);
 MANTLET_API void SetMenuItemIcon(MenuHandle menu, int16_t item, int16_t icon);

@@ -158,7 +158,10 @@ int32_t SetFileDateCommand(int32_t selector, void** params) {
   DWORD bad = PathParam(params, 0, path);
   if (bad != ERROR_SUCCESS) return int32_t(bad);
   const DateValue* d = DateParam(params, 1);
-  uint32_t seconds = well::SecondsFromDateAndTime(d->day, d->month, d->year, LongintParam(params, 2));
+  // A date the platform's seconds cannot hold would wrap to another one: refused, date unchanged.
+  uint32_t seconds = 0;
+  if (!well::SecondsFromDateAndTimeChecked(d->day, d->month, d->year, LongintParam(params, 2), &seconds))
+    return kErrParam;
   return well::SetFileDateSeconds(path, selector == 11 ? well::kFileDateCreated : well::kFileDateModified,
                                   seconds);
 }

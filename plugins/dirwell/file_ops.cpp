@@ -49,7 +49,7 @@ bool StartsWithIgnoringCase(const char* s, const char* prefix) {
 // Removes a folder this plug-in has just made, with everything in it (the undo of a copy).
 void RemoveTree(const char* path) {
   std::vector<std::string> names;
-  if (ListFolderEntries(path, &names) == 0) {
+  if (ListFolderEntries(path, &names, Listing::kEverything) == 0) {
     char folder[well::kPathBufferSize];
     if (CopyPath(path, folder) && AppendBackslash(folder)) {
       for (const std::string& n : names) {
@@ -132,8 +132,9 @@ int32_t CopyTree(const char* source, const char* destination) {
     return ERROR_BAD_PATHNAME;
   // A folder copied into itself would copy its own copy again and again.
   if (StartsWithIgnoringCase(fullTo, fullFrom)) return ERROR_INVALID_PARAMETER;
+  // Everything, names beginning with a point too: a copy holds all its source holds.
   std::vector<std::string> names;
-  int32_t e = ListFolderEntries(source, &names);
+  int32_t e = ListFolderEntries(source, &names, Listing::kEverything);
   if (e != 0) return e;
   e = CreateFolder(destination);
   if (e != 0) return e;
@@ -153,7 +154,7 @@ int32_t CopyTree(const char* source, const char* destination) {
   return e;
 }
 
-int32_t ListFolderEntries(const char* folder, std::vector<std::string>* names) {
+int32_t ListFolderEntries(const char* folder, std::vector<std::string>* names, Listing listing) {
   names->clear();
   if (!IsFolder(folder)) return kNoSuchEntry;
   char pattern[well::kPathBufferSize];
@@ -165,12 +166,15 @@ int32_t ListFolderEntries(const char* folder, std::vector<std::string>* names) {
     DWORD e = GetLastError();
     return e == ERROR_NO_MORE_FILES || e == ERROR_FILE_NOT_FOUND ? 0 : int32_t(e);
   }
+  bool everything = listing == Listing::kEverything;
   do {
-    if (data.cFileName[0] == '.') continue;
-    std::string name = data.cFileName;
+    const char* n = data.cFileName;
+    if (n[0] == '.' && (!everything || n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
+    std::string name = n;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) name += '\\';
     names->push_back(name);
-  } while (int32_t(names->size()) < kMaxListedEntries && FindNextFileA(search, &data));
+  } while ((everything || int32_t(names->size()) < kMaxListedEntries) &&
+           FindNextFileA(search, &data));
   FindClose(search);
   return 0;
 }
@@ -187,8 +191,7 @@ int32_t NthFolderEntry(const char* folder, int32_t n, std::string* name) {
   std::vector<std::string> names;
   int32_t e = ListFolderEntries(folder, &names);
   if (e != 0) return e;
-  if (n < 1) n = 1;
-  if (size_t(n) > names.size()) return kNoSuchEntry;
+  if (n < 1 || size_t(n) > names.size()) return kNoSuchEntry;
   *name = names[size_t(n - 1)];
   return 0;
 }
@@ -274,22 +277,18 @@ int32_t CountEntriesCommand(void** params) {
   return count;
 }
 
+// No such entry (an index out of range, no such folder, a path too long) answers the empty
+// text: a path to the folder itself or to another entry would pass for the one asked for.
 void EntryPathCommand(void** params, ResultCell* result) {
   char path[well::kPathBufferSize];
   std::string name;
   std::string out;
-  if (PathParam(params, 0, path) == ERROR_SUCCESS) {
-    NthFolderEntry(path, IntegerParam(params, 1), &name);
+  if (PathParam(params, 0, path) == ERROR_SUCCESS &&
+      NthFolderEntry(path, IntegerParam(params, 1), &name) == 0) {
     out = path;
-  } else {
-    // Too long for a path: no entry, but the folder comes back whole, never cut.
-    const TextValue* text = TextParam(params, 0);
-    std::vector<char> given(size_t(well::TextValueUsableLength(text)) + 1);
-    well::CStringFromTextValue(text, given.data(), int32_t(given.size()));
-    out = given.data();
+    if (out.empty() || out.back() != '\\') out += '\\';
+    out += name;
   }
-  if (out.empty() || out.back() != '\\') out += '\\';
-  out += name;
   well::TextValueFromCString(out.c_str(), TextResult(result));
 }
 

@@ -21,11 +21,15 @@ int32_t CreateFolder(const char* path);
 int32_t CopyFileWithCompanion(const char* source, const char* destination, bool withCompanion);
 int32_t CopyTree(const char* source, const char* destination);
 
-// The folder's entries in search order, leaving out names that begin with a point; a folder's
-// name ends with "\". -51 when the path is not a folder; at most kMaxListedEntries.
-int32_t ListFolderEntries(const char* folder, std::vector<std::string>* names);
+// What a listing holds: what a user is shown (names beginning with a point left out, at most
+// kMaxListedEntries), or everything in the folder, as a copy needs.
+enum class Listing { kShown, kEverything };
+// The folder's entries in search order; a folder's name ends with "\". -51 when the path is not
+// a folder.
+int32_t ListFolderEntries(const char* folder, std::vector<std::string>* names,
+                          Listing listing = Listing::kShown);
 int32_t CountFolderEntries(const char* folder, int32_t* count);
-// The n-th entry (n of 1 or less: the first); -51 when there are fewer.
+// The n-th shown entry, counted from 1; -51 when n is below 1 or there are fewer entries.
 int32_t NthFolderEntry(const char* folder, int32_t n, std::string* name);
 
 // The commands, by selector.

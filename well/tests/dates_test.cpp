@@ -25,6 +25,32 @@ TEST(WellDates, SecondsDatesAndTimesOfDay) {
   EXPECT_EQ(SecondsFromDateAndTime(2, 1, 1904, 59), 86459u);
 }
 
+TEST(WellDates, CheckedSecondsRefuseWhatTheyCannotHold) {
+  struct Case {
+    int16_t day, month, year;
+    int32_t time;
+    bool fits;
+  } cases[] = {
+      {1, 1, 1904, 0, true},         {21, 12, 2026, 47109, true},
+      {6, 2, 2040, 23295, true},     // 2040-02-06 06:28:15, the last second
+      {6, 2, 2040, 23296, false},    {31, 12, 1903, 86399, false},
+      {1, 1, 1904, -1, false},       {0, 0, 0, 0, false},  // the null date
+      {1, 1, 2100, 0, false},        {1, 1, 1800, 0, false},
+      {1, 13, 2026, 0, true},        {0, 3, 2024, 0, true},  // carried over: 2027-01-01, 2024-02-29
+      {1, 1, 32767, 0, false},       {1, -32768, -32768, 0, false},
+  };
+  for (const Case& c : cases) {
+    uint32_t s = 12345;
+    EXPECT_EQ(SecondsFromDateAndTimeChecked(c.day, c.month, c.year, c.time, &s), c.fits)
+        << c.day << "/" << c.month << "/" << c.year << " " << c.time;
+    if (c.fits) {
+      EXPECT_EQ(s, SecondsFromDateAndTime(c.day, c.month, c.year, c.time));
+    } else {
+      EXPECT_EQ(s, 12345u);
+    }
+  }
+}
+
 TEST(WellDates, SystemTimeBothWays) {
   // Monday 2026-12-21 13:05:09.250: Windows counts Monday as 1, the platform as 2.
   SystemTime st{2026, 12, 1, 21, 13, 5, 9, 250};

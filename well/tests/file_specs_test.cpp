@@ -172,7 +172,7 @@ TEST_F(FileSpecs, CompanionResourceFilesThatExist) {
       {"T:\\notes", false, "T:\\notes.rsr"},
       {"T:\\letter.doc", false, "T:\\letter.rsr"},
       {"T:\\x.rsr", false, ""},
-      {"T:\\old.d\\b", true, "T:\\old.rsr"},
+      {"T:\\old.d\\b", false, "T:\\old.d\\b.rsr"},  // old.rsr belongs to another document
       {"Q:\\base.osd", false, "Q:\\base.osr"},
   };
   for (const Case& c : cases) {

@@ -23,7 +23,9 @@ TEST(Paths, Extensions) {
       {"C:\\docs\\report.html", ""},   // four letters are no extension
       {"C:\\docs\\report", ""},
       {"C:\\docs\\report.", ""},
-      {"C:\\old.d\\b", "d\\b"},        // the last dot of the whole path counts
+      {"C:\\old.d\\b", ""},           // a folder's dot is not the file's
+      {"C:\\v1.0\\b.txt", "txt"},
+      {"T:name.c", "c"},
       {"", ""},
   };
   for (const Case& c : cases) {
@@ -61,7 +63,9 @@ TEST(Paths, CompanionResourceFiles) {
       {"C:\\data\\x.rsr", false, ""},
       {"C:\\data\\x.RSR", false, ""},
       {"C:\\data\\letter.doc", true, "C:\\data\\letter.rsr"},
-      {"C:\\data\\old.d\\b", true, "C:\\data\\old.rsr"},  // the folder's dot counts, as it always has
+      {"C:\\data\\old.d\\b", true, "C:\\data\\old.d\\b.rsr"},  // never a file of the parent
+      {"T:\\v1.0\\b", true, "T:\\v1.0\\b.rsr"},
+      {"T:\\v1.rsr\\b", true, "T:\\v1.rsr\\b.rsr"},
   };
   for (const Case& c : cases) {
     char out[kPathBufferSize] = "stale";
@@ -83,6 +87,7 @@ TEST(Paths, NewExtensions) {
       {"C:\\a\\pic.txt", "pct", "C:\\a\\pic.pct"},
       {"C:\\a\\pic.jpeg", "pct", "C:\\a\\pic.jpeg.pct"},
       {"C:\\a\\pic.", "c", "C:\\a\\pic.c"},
+      {"C:\\v1.0\\pic", "pct", "C:\\v1.0\\pic.pct"},  // stays in its folder
   };
   for (const Case& c : cases) {
     char out[kPathBufferSize];

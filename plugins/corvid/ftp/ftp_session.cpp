@@ -112,9 +112,7 @@ void FtpSession::begin(int16_t timeout) {
 }
 
 bool FtpArgumentUnsafe(const uint8_t* bytes, uint32_t length) {
-  for (uint32_t i = 0; i < length; i++)
-    if (bytes[i] == 13 || bytes[i] == 10 || bytes[i] == 0) return true;
-  return false;
+  return HasLineBreakOrNul(bytes, length);
 }
 
 Status FtpConnect(FtpSession* session, uint32_t address, int16_t timeout) {

@@ -1,5 +1,5 @@
 # The FTP client's command words, sent as they stand; the session uses items 1, 2, 4, 7, 9,
-# 11, 14, 15, 23 to 27, 33 and 34.
+# 11, 14, 15, 23 to 27, 33 and 34. The listing parser reads the month names of 'STR#' 15011.
 resource 'STR#' 15017 "FTP commands" purgeable
   strings "USER"  # 1
           "PASS"  # 2
@@ -37,18 +37,3 @@ resource 'STR#' 15017 "FTP commands" purgeable
           "MACB"  # 34
 end
 
-# Month names, matched against listings in any case and written into dates.
-resource 'STR#' 15011 "Months" purgeable
-  strings "Jan"  # 1
-          "Feb"  # 2
-          "Mar"  # 3
-          "Apr"  # 4
-          "May"  # 5
-          "Jun"  # 6
-          "Jul"  # 7
-          "Aug"  # 8
-          "Sep"  # 9
-          "Oct"  # 10
-          "Nov"  # 11
-          "Dec"  # 12
-end

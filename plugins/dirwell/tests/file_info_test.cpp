@@ -58,6 +58,8 @@ TEST_F(FileInfo, SettingTheTypeRenames) {
   drive.Write("notes", "2");
   drive.Write("taken.dat", "3");
   drive.Write("taken.txt", "4");
+  drive.Write("v1.0\\b", "5");
+  drive.Write("old.d\\c.txt", "6");
   struct Case {
     std::string code;       // host code run with p set to the path
     std::string path;
@@ -72,6 +74,9 @@ TEST_F(FileInfo, SettingTheTypeRenames) {
       {"Dirwell.SetCreatorAndType(p; \"ABCD\"; \"PICT\")", "a.txt", 0, "a.pct"},
       {"Dirwell.SetFileType(p; \"TEXT\")", "taken.dat", 183, "taken.dat"},  // never replaces
       {"Dirwell.SetFileType(p; \"TEXT\")", "gone.dat", 2, "gone.dat"},
+      // A dot in a folder's name is not the file's extension: the file stays in its folder.
+      {"Dirwell.SetFileType(p; \"TEXT\")", "v1.0\\b", 0, "v1.0\\b.txt"},
+      {"Dirwell.SetFileType(p; \"PICT\")", "old.d\\c.txt", 0, "old.d\\c.pct"},
   };
   for (const Case& c : cases) {
     host.SetText("p", drive.Path(c.path));
@@ -83,6 +88,9 @@ TEST_F(FileInfo, SettingTheTypeRenames) {
   EXPECT_EQ(drive.Read("notes.txt"), "2");
   EXPECT_EQ(drive.Read("taken.dat"), "3");
   EXPECT_EQ(drive.Read("taken.txt"), "4");
+  EXPECT_EQ(drive.Read("v1.0\\b.txt"), "5");
+  EXPECT_EQ(drive.Read("old.d\\c.pct"), "6");
+  EXPECT_FALSE(drive.Exists("v1.txt"));
 }
 
 TEST_F(FileInfo, DatesRoundTrip) {
@@ -99,6 +107,35 @@ TEST_F(FileInfo, DatesRoundTrip) {
   uint32_t created = uint32_t(std::stoll(Eval("Dirwell.CreationSeconds(" + p + ")")));
   uint32_t modified = uint32_t(std::stoll(Eval("Dirwell.ModificationSeconds(" + p + ")")));
   EXPECT_EQ(modified - created, 426u * 86400 - 43200 + 3661);
+}
+
+// Dates the platform's seconds cannot hold are refused, and the file keeps the date it had.
+TEST_F(FileInfo, DatesOutsideThePlatformsRangeAreRefused) {
+  ASSERT_EQ(host.Problems(), "");
+  drive.Write("a.txt", "x");
+  std::string p = Q(drive.Path("a.txt"));
+  ASSERT_EQ(Eval("Dirwell.SetModification(" + p + "; date(2; 3; 2020); 3661)"), "0");
+  ASSERT_EQ(Eval("Dirwell.SetCreation(" + p + "; date(1; 1; 2019); 43200)"), "0");
+  const std::string modified = Eval("Dirwell.ModificationSeconds(" + p + ")");
+  const std::string created = Eval("Dirwell.CreationSeconds(" + p + ")");
+  struct Case {
+    const char* date;
+    const char* time;
+  } cases[] = {{"date(31; 12; 1903)", "0"},  {"date(1; 1; 1904)", "-1"},
+               {"date(6; 2; 2040)", "23296"}, {"date(1; 1; 2100)", "0"},
+               {"date(0; 0; 0)", "0"}};
+  for (const Case& c : cases) {
+    for (const char* command : {"SetModification", "SetCreation"}) {
+      EXPECT_EQ(Eval(std::string("Dirwell.") + command + "(" + p + "; " + c.date + "; " + c.time + ")"),
+                "-50")
+          << command << " " << c.date << " " << c.time;
+    }
+  }
+  EXPECT_EQ(Eval("Dirwell.ModificationSeconds(" + p + ")"), modified);
+  EXPECT_EQ(Eval("Dirwell.CreationSeconds(" + p + ")"), created);
+  // The last second the platform holds is still a date.
+  EXPECT_EQ(Eval("Dirwell.SetModification(" + p + "; date(6; 2; 2040); 23295)"), "0");
+  EXPECT_EQ(Eval("format(Dirwell.ModificationDate(" + p + "); 6)"), "2040-02-06");
 }
 
 TEST_F(FileInfo, MissingFilesGiveNullDatesAndZeroSizes) {

@@ -72,6 +72,8 @@ TEST_F(FileOps, CopyIntoAFolder) {
   drive.Write("Tree\\a.txt", "a");
   drive.Write("Tree\\Sub\\b.txt", "b");
   drive.Write("Tree\\.hidden", "h");
+  drive.Write("Tree\\.config\\settings", "s");
+  drive.Write("Tree\\Sub\\.gitignore", "g");
   drive.MakeFolder("Dest");
   drive.MakeFolder("Full\\Tree");
   EXPECT_EQ(Two("CopyIntoFolder", "doc.osd", drive.Path("Dest")), "0");
@@ -81,7 +83,10 @@ TEST_F(FileOps, CopyIntoAFolder) {
   EXPECT_EQ(Two("CopyIntoFolder", "Tree", drive.Path("Dest\\")), "0");
   EXPECT_EQ(drive.Read("Dest\\Tree\\Sub\\b.txt"), "b");
   EXPECT_EQ(drive.Read("Dest\\Tree\\a.txt"), "a");
-  EXPECT_FALSE(drive.Exists("Dest\\Tree\\.hidden"));  // names with a leading point stay behind
+  // A copy holds everything its source holds, names beginning with a point too.
+  EXPECT_EQ(drive.Read("Dest\\Tree\\.hidden"), "h");
+  EXPECT_EQ(drive.Read("Dest\\Tree\\.config\\settings"), "s");
+  EXPECT_EQ(drive.Read("Dest\\Tree\\Sub\\.gitignore"), "g");
   // A folder of that name already there: 183, and nothing is copied into it.
   EXPECT_EQ(Two("CopyIntoFolder", "Tree", drive.Path("Full")), "183");
   EXPECT_FALSE(drive.Exists("Full\\Tree\\a.txt"));
@@ -159,6 +164,38 @@ TEST_F(FileOps, RenameAndDelete) {
   EXPECT_EQ(One("Delete", "gone.txt"), "2");
 }
 
+// A document without an extension in a folder with a dot in its name: its companion is beside
+// it, never the parent folder's file that the folder's dot would name (another document's).
+TEST_F(FileOps, CompanionsInDottedFolders) {
+  ASSERT_EQ(host.Problems(), "");
+  struct Case {
+    const char* command;
+    const char* path;
+    const char* second;  // a path on the drive, or a name for Rename; "" for none
+    std::vector<const char*> present;
+    std::vector<const char*> absent;
+  } cases[] = {
+      {"CopyFile", "v1.0\\b", "v1.0\\c", {"v1.0\\c", "v1.0\\c.rsr"}, {}},
+      {"Rename", "v1.0\\b", "d", {"v1.0\\d", "v1.0\\d.rsr"}, {"v1.0\\b.rsr"}},
+      {"MoveIntoFolder", "v1.0\\d", "out", {"out\\d", "out\\d.rsr"}, {"v1.0\\d.rsr"}},
+      {"Delete", "v1.0\\c", "", {}, {"v1.0\\c", "v1.0\\c.rsr"}},
+  };
+  drive.Write("v1.0\\b", "doc");
+  drive.Write("v1.0\\b.rsr", "its resources");
+  drive.Write("v1.rsr", "another document's resources");
+  drive.MakeFolder("out");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.path);
+    std::string second = std::string(c.command) == "Rename" ? c.second : drive.Path(c.second);
+    std::string status = c.second[0] ? Two(c.command, c.path, second) : One(c.command, c.path);
+    EXPECT_EQ(status, "0");
+    for (const char* p : c.present) EXPECT_TRUE(drive.Exists(p)) << p;
+    for (const char* p : c.absent) EXPECT_FALSE(drive.Exists(p)) << p;
+    EXPECT_EQ(drive.Read("v1.rsr"), "another document's resources");
+  }
+  EXPECT_EQ(drive.Read("out\\d.rsr"), "its resources");
+}
+
 TEST_F(FileOps, CreateFolder) {
   ASSERT_EQ(host.Problems(), "");
   EXPECT_EQ(One("CreateFolder", "New"), "0");
@@ -178,11 +215,18 @@ TEST_F(FileOps, Listings) {
   EXPECT_EQ(One("CountEntries", "plain.txt"), "-51");
   EXPECT_EQ(One("CountEntries", "none"), "-51");
   std::string f = Q(drive.Path("F"));
+  EXPECT_EQ(host.Eval("Dirwell.EntryPath(" + f + "; 1)"), drive.Path("F\\a.txt"));
   EXPECT_EQ(host.Eval("Dirwell.EntryPath(" + f + "; 2)"), drive.Path("F\\sub\\"));
-  EXPECT_EQ(host.Eval("Dirwell.EntryPath(" + f + "; 0)"), drive.Path("F\\a.txt"));
-  EXPECT_EQ(host.Eval("Dirwell.EntryPath(" + f + "; 3)"), drive.Path("F\\"));
+  // No such entry is the empty text, never the folder itself or another entry.
   std::string longFolder = drive.Path(std::string(300, 'f'));
-  EXPECT_EQ(host.Eval("Dirwell.EntryPath(" + Q(longFolder) + "; 1)"), longFolder + "\\");
+  struct NoEntry {
+    std::string folder;
+    const char* n;
+  } noEntries[] = {{f, "0"}, {f, "-1"}, {f, "-32768"}, {f, "3"}, {f, "32767"},
+                   {Q(drive.Path("none")), "1"}, {Q(drive.Path("plain.txt")), "1"},
+                   {Q(longFolder), "1"}};
+  for (const NoEntry& c : noEntries)
+    EXPECT_EQ(host.Eval("Dirwell.EntryPath(" + c.folder + "; " + c.n + ")"), "") << c.folder << " " << c.n;
   EXPECT_EQ(host.Eval("Dirwell.CountEntries(" + Q(longFolder) + ")"), "-51");
 
   ASSERT_EQ(host.Run("array names: text[5]\nr := Dirwell.ListFolder(" + f + "; names)"), "");

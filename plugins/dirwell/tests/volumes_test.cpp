@@ -25,7 +25,8 @@ TEST_F(Volumes, VolumesByIndex) {
   EXPECT_EQ(Eval("Dirwell.VolumeByIndex(20)"), "T:\\");
   EXPECT_EQ(Eval("Dirwell.VolumeByIndex(18)"), "R:\\");
   EXPECT_EQ(Eval("Dirwell.VolumeByIndex(0)"), "");
-  EXPECT_EQ(Eval("Dirwell.VolumeByIndex(27)"), "");
+  for (const char* n : {"27", "32767", "-32768"})
+    EXPECT_EQ(Eval(std::string("Dirwell.VolumeByIndex(") + n + ")"), "") << n;
   // -1 is the system drive, then the others in alphabetical order, each once.
   std::string first = Eval("Dirwell.VolumeByIndex(-1)");
   ASSERT_EQ(first.size(), 3u);

@@ -1,7 +1,10 @@
 // Dynacall driven through host code: loading libraries, describing and calling their functions,
 // global memory and raw memory.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -275,6 +278,98 @@ TEST_F(DynacallTest, GlobalMemoryAndRawAccess) {
   // A null address is refused, not followed.
   EXPECT_EQ(host.Run("Dynacall.PokeLong(0; 1)"), "");
   EXPECT_EQ(Eval("Dynacall.PeekLong(0)"), 0);
+}
+
+// Three pages below 4 GB, where a longint address reaches: one writable, one read-only, one
+// not mapped. The first two are filled with 'w' and 'r' and hold no zero byte.
+class RawPages {
+ public:
+  RawPages() : page_(size_t(sysconf(_SC_PAGESIZE))) {
+    void* p = mmap(nullptr, 3 * page_, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+    if (p == MAP_FAILED) return;
+    base_ = static_cast<uint8_t*>(p);
+    std::memset(base_, 'w', page_);
+    std::memset(base_ + page_, 'r', page_);
+    mprotect(base_ + page_, page_, PROT_READ);
+    munmap(base_ + 2 * page_, page_);
+  }
+  ~RawPages() {
+    if (base_) munmap(base_, 2 * page_);
+  }
+  bool ok() const { return base_ != nullptr; }
+  uint8_t* writable() const { return base_; }
+  uint8_t* readOnly() const { return base_ + page_; }
+  uint8_t* unmapped() const { return base_ + 2 * page_; }
+  size_t page() const { return page_; }
+
+ private:
+  size_t page_;
+  uint8_t* base_ = nullptr;
+};
+
+int32_t AddressOf(const void* p) { return int32_t(uint32_t(reinterpret_cast<uintptr_t>(p))); }
+
+TEST_F(DynacallTest, RawAccessToBadAddressesIsRefusedAndTheHostLivesOn) {
+  RawPages pages;
+  ASSERT_TRUE(pages.ok());
+  ASSERT_EQ(host.Run("var p: longint\nvar x: real\nvar t: text"), "");
+  const size_t page = pages.page();
+
+  // Nothing there to read: the peeks answer 0 or nothing (the host's fresh result, as for an empty
+  // string), the pokes do nothing.
+  struct Place {
+    const char* what;
+    int32_t address;
+  } unreadable[] = {{"below every mapping", 16},
+                    {"an unmapped page", AddressOf(pages.unmapped())},
+                    {"a long running off the last page", AddressOf(pages.unmapped() - 2)},
+                    {"a text with no end before the hole", AddressOf(pages.unmapped() - 5)}};
+  for (const Place& c : unreadable) {
+    SCOPED_TRACE(c.what);
+    host.SetLongint("p", c.address);
+    host.SetReal("x", 1.5);
+    host.SetText("t", "kept");
+    if (c.address != AddressOf(pages.unmapped() - 5)) {
+      EXPECT_EQ(Eval("Dynacall.PeekLong(p)"), 0);
+      ASSERT_EQ(host.Run("x := Dynacall.PeekReal(p)"), "");
+      EXPECT_EQ(host.GetReal("x"), 0.0);
+    }
+    ASSERT_EQ(host.Run("t := Dynacall.PeekText(p)"), "");
+    EXPECT_EQ(host.GetText("t"), "");
+    for (const char* poke : {"Dynacall.PokeByte(p; 1)", "Dynacall.PokeWord(p; 1)",
+                             "Dynacall.PokeLong(p; 1)", "Dynacall.PokeReal(p; 2.5)",
+                             "Dynacall.PokeText(p; \"abc\")"})
+      EXPECT_EQ(host.Run(poke), "") << poke;
+  }
+
+  // Read-only memory reads, and takes no poke, not even one that starts on a writable page:
+  // such a poke writes nothing at all.
+  host.SetLongint("p", AddressOf(pages.readOnly()));
+  EXPECT_EQ(Eval("Dynacall.PeekByte(p)"), 'r');
+  struct Poke {
+    const char* code;
+    uint8_t* at;
+  } pokes[] = {{"Dynacall.PokeByte(p; 1)", pages.readOnly()},
+               {"Dynacall.PokeLong(p; 1)", pages.readOnly() + 8},
+               {"Dynacall.PokeReal(p; 2.5)", pages.readOnly() + 16},
+               {"Dynacall.PokeWord(p; 1)", pages.readOnly() - 1},
+               {"Dynacall.PokeText(p; \"abcdef\")", pages.readOnly() - 3}};
+  for (const Poke& c : pokes) {
+    SCOPED_TRACE(c.code);
+    host.SetLongint("p", AddressOf(c.at));
+    ASSERT_EQ(host.Run(c.code), "");
+    for (int k = -3; k < 8; ++k) EXPECT_EQ(c.at[k], c.at + k < pages.readOnly() ? 'w' : 'r') << k;
+  }
+
+  // The good pages still work both ways, up to their very last byte.
+  host.SetLongint("p", AddressOf(pages.writable() + page - 8));
+  ASSERT_EQ(host.Run("Dynacall.PokeLong(p; -77)"), "");
+  EXPECT_EQ(Eval("Dynacall.PeekLong(p)"), -77);
+  host.SetLongint("p", AddressOf(pages.writable() + page - 3));
+  ASSERT_EQ(host.Run("Dynacall.PokeText(p; \"ok\")\nt := Dynacall.PeekText(p)"), "");
+  EXPECT_EQ(host.GetText("t"), "ok");
+  EXPECT_EQ(pages.writable()[page - 1], 0);
 }
 
 TEST(DynacallSelectors, UnknownSelectorsLeaveTheCellAlone) {

@@ -138,13 +138,21 @@ int16_t FirstCharacter(const uint8_t* s) { return s[0] ? s[1] : 0; }
 int16_t FindItem(int16_t p, const uint8_t* text) {
   MenuHandle menu = MenuFromParam(p);
   if (!menu) return 0;
-  int16_t count = MenuItemCount(menu);
-  for (int16_t i = 1; i <= count; ++i) {
-    uint8_t item[256];
-    GetMenuItemString(menu, i, item);
-    if (PascalStringsEqual(item, text, false, true)) return i;
-  }
-  return 0;
+  // One reading of the menu, not one per item.
+  struct Search {
+    const uint8_t* text;
+    int16_t found;
+  } search{text, 0};
+  VisitMenuItemStrings(
+      menu,
+      [](void* context, int16_t item, const uint8_t* itemText) {
+        Search& s = *static_cast<Search*>(context);
+        if (!PascalStringsEqual(itemText, s.text, false, true)) return true;
+        s.found = item;
+        return false;
+      },
+      &search);
+  return search.found;
 }
 
 }  // namespace choicewell

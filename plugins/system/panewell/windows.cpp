@@ -1,6 +1,7 @@
 // Panewell's window commands.
 #include "plugins/system/panewell/windows.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "host/hostglobals.h"
@@ -200,12 +201,19 @@ void SetWindowContentRect(WindowRef window, const ShortRect& r, bool zoom) {
   ShortRect s;
   WindowRects(window, &c, &s);
   if (RectsEqual(&c, &r)) return;
+  // A size that a 16-bit width or height cannot hold would wrap into another window: refused.
+  int32_t width = int32_t(r.right) - r.left, height = int32_t(r.bottom) - r.top;
+  if (width > INT16_MAX || height > INT16_MAX || width < INT16_MIN || height < INT16_MIN) return;
   if (zoom) {
-    ShortRect t{int16_t(s.top - c.top + r.top), int16_t(s.left - c.left + r.left),
-                int16_t(s.bottom - c.bottom + r.bottom), int16_t(s.right - c.right + r.right)};
+    // The outline's target may lie past the 16-bit range; it is cut to it.
+    auto moved = [](int16_t side, int16_t from, int16_t to) {
+      return int16_t(std::clamp<int32_t>(int32_t(side) - from + to, INT16_MIN, INT16_MAX));
+    };
+    ShortRect t{moved(s.top, c.top, r.top), moved(s.left, c.left, r.left),
+                moved(s.bottom, c.bottom, r.bottom), moved(s.right, c.right, r.right)};
     ZoomOutline(s, t, true);
   }
-  ChangeWindowSize(window, int16_t(r.right - r.left), int16_t(r.bottom - r.top), false);
+  ChangeWindowSize(window, int16_t(width), int16_t(height), false);
   PlaceWindow(window, r.left, r.top, false);
 }
 
@@ -232,18 +240,22 @@ void ZoomOutline(ShortRect a, ShortRect b, bool decelerating) {
     std::swap(a, b);
     f = FixedFromRatio(1, 1);
   }
-  const int32_t dTop = int32_t(b.top - a.top) * 65536;
-  const int32_t dLeft = int32_t(b.left - a.left) * 65536;
-  const int32_t dBottom = int32_t(b.bottom - a.bottom) * 65536;
-  const int32_t dRight = int32_t(b.right - a.right) * 65536;
+  // The side differences of two 16-bit rectangles reach 65535, past a 16.16 fixed-point number:
+  // each step is worked out in 64 bits, a + round(difference x f), which is what the fixed-point
+  // product gives wherever it fits. f stays within 0..1, so every step lies between a and b.
+  const int64_t dTop = int64_t(b.top) - a.top;
+  const int64_t dLeft = int64_t(b.left) - a.left;
+  const int64_t dBottom = int64_t(b.bottom) - a.bottom;
+  const int64_t dRight = int64_t(b.right) - a.right;
+  auto side = [&f](int16_t from, int64_t difference) {
+    int64_t v = from + ((difference * f + 0x8000) >> 16);
+    return int16_t(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX));
+  };
 
   ShortRect remembered[3] = {};
   uint32_t next = CurrentTicks() + 1;
   for (int i = 0; i < kZoomSteps; ++i) {
-    ShortRect step{int16_t(a.top + RoundFixed(MultiplyFixed(dTop, f))),
-                   int16_t(a.left + RoundFixed(MultiplyFixed(dLeft, f))),
-                   int16_t(a.bottom + RoundFixed(MultiplyFixed(dBottom, f))),
-                   int16_t(a.right + RoundFixed(MultiplyFixed(dRight, f)))};
+    ShortRect step{side(a.top, dTop), side(a.left, dLeft), side(a.bottom, dBottom), side(a.right, dRight)};
     FrameRectangle(&step);
     while (CurrentTicks() <= next) WaitTicks(1);
     next = CurrentTicks() + 1;

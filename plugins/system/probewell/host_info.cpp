@@ -27,10 +27,13 @@ constexpr int16_t kLastSetting = 26;
 constexpr int16_t kResourceNotFound = -192;
 constexpr int32_t kNameSize = 32;  // a name of a host name list: a PascalString of 31 at most
 
-int16_t TableFlag(int16_t table, uint8_t* name) {
+// known, when given, tells whether the host answered (false: no such table, or no answer).
+int16_t TableFlag(int16_t table, uint8_t* name, bool* known = nullptr) {
   ServiceBlock block{};
   block.table = table;
-  if (well::CallHostService(kServiceGetTableProperties, &block) != 0) {
+  bool answered = well::CallHostService(kServiceGetTableProperties, &block) == 0;
+  if (known) *known = answered;
+  if (!answered) {
     name[0] = 0;
     return -1;
   }
@@ -38,11 +41,13 @@ int16_t TableFlag(int16_t table, uint8_t* name) {
   return int16_t(block.value1);
 }
 
-int16_t FieldFlag(int16_t table, int16_t field, uint8_t* name) {
+int16_t FieldFlag(int16_t table, int16_t field, uint8_t* name, bool* known = nullptr) {
   ServiceBlock block{};
   block.table = table;
   block.field = field;
-  if (well::CallHostService(well::kHostGetFieldProperties, &block) != 0) {
+  bool answered = well::CallHostService(well::kHostGetFieldProperties, &block) == 0;
+  if (known) *known = answered;
+  if (!answered) {
     name[0] = 0;
     return -1;
   }
@@ -118,11 +123,15 @@ int16_t SetSettingCommand(void** params) {
   return LastResourceError();
 }
 
+// A table or field the host does not know (its error, a flag of -1) is not flagged: the answer
+// for the error is false, never true for something that does not exist.
 bool TableFlaggedCommand(void** params) {
   const int16_t* table = Param<int16_t>(params, 0);
   if (!table) return false;
   uint8_t name[256];
-  return TableFlag(*table, name) != 0;
+  bool known = false;
+  int16_t flag = TableFlag(*table, name, &known);
+  return known && flag != 0;
 }
 
 bool FieldFlaggedCommand(void** params) {
@@ -130,7 +139,9 @@ bool FieldFlaggedCommand(void** params) {
   const int16_t* field = Param<int16_t>(params, 1);
   if (!table || !field) return false;
   uint8_t name[256];
-  return FieldFlag(*table, *field, name) != 0;
+  bool known = false;
+  int16_t flag = FieldFlag(*table, *field, name, &known);
+  return known && flag != 0;
 }
 
 void FieldDetailsCommand(void** params) {

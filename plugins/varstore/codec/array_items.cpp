@@ -188,7 +188,9 @@ int16_t ReadStringElements(ValueCodec& c, HostArray* a, int64_t n, int32_t width
   int16_t e = ReadStreamShort(c, &stored);
   if (e) return e;
   int32_t s = stored;
-  if (s < 1) return kStatusBadItem;
+  // A slot holds its length byte and at least one character: narrower slots hold no string, and
+  // reading them would make up the characters their length bytes claim.
+  if (s < 2) return kStatusBadItem;
   if ((e = CheckRemaining(c, n * s))) return e;
   int32_t w = width >= 1 ? width : std::min(s, kMaxStringSlotWidth);
   if ((e = PrepareBlock(a, 2 + n * w))) return e;
@@ -211,9 +213,10 @@ int16_t ReadStringElements(ValueCodec& c, HostArray* a, int64_t n, int32_t width
     FreeRelocatableBlock(tmp);
   }
   if (e) return e;
-  // A length byte never claims more than its slot holds.
+  // A length byte never claims more than its slot holds, nor more than the stored slot held.
+  int32_t most = std::min(s, w) - 1;
   for (int64_t i = 0; i < n; ++i)
-    if (slots[i * w] > w - 1) slots[i * w] = uint8_t(w - 1);
+    if (slots[i * w] > most) slots[i * w] = uint8_t(most);
   return 0;
 }
 

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   BlockHandle copy = b;
   DuplicateBlock(&copy);
   CompareBundles(b, copy);
-  if (ValidateBundle(b) == BundleCheck::kBundleValid) {
+  if (ValidateBundle(b, BundleAccess::kChanges) == BundleCheck::kBundleValid) {
     BundleHeader h = LoadBundleHeader(b);
     if (h.position < 0 || h.position > h.dataLength ||
         h.dataLength + kBundleHeaderSize > GetRelocatableBlockSize(b))

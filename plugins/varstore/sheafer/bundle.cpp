@@ -37,7 +37,7 @@ void WriteNewBundleHeader(BlockHandle b) {
   StoreBundleHeader(b, BundleHeader{kNewBundleSize, 0, 0, kBundleVersion, kFlagLittleEndianHeader});
 }
 
-BundleCheck ValidateBundle(BlockHandle b) {
+BundleCheck ValidateBundle(BlockHandle b, BundleAccess access, BundleHeader* header) {
   // A handle the layer never issued, or already freed, is no bundle either.
   if (b == 0 || b == 2 || !IsValidBlock(b)) {
     ShowBundleAlert();
@@ -48,18 +48,22 @@ BundleCheck ValidateBundle(BlockHandle b) {
     ShowBundleAlert();
     return BundleCheck::kNoBundle;
   }
-  uint8_t* p = Bytes(b);
-  if (p[12] > kBundleVersion) return BundleCheck::kNewerVersion;
-  if (p[12] < kBundleVersion) p[12] = kBundleVersion;
-  if ((p[13] & kFlagLittleEndianHeader) == 0) {
-    // Stored by a big-endian writer: turn the three fields around to ours.
-    varstore::Reverse4ByteItems(p, 3);
-    p[13] |= kFlagLittleEndianHeader;
+  // The header is read into a copy and judged there; the block changes only once it passed.
+  uint8_t raw[kBundleHeaderSize];
+  std::memcpy(raw, Bytes(b), sizeof raw);
+  if (raw[12] > kBundleVersion) return BundleCheck::kNewerVersion;
+  if (raw[12] == 0 || (raw[13] & ~kKnownFlags) != 0) return BundleCheck::kDamaged;
+  if ((raw[13] & kFlagLittleEndianHeader) == 0) {
+    // Stored by a big-endian writer: the three fields turned around to ours.
+    varstore::Reverse4ByteItems(raw, 3);
   }
-  BundleHeader h = LoadBundleHeader(b);
+  BundleHeader h{LoadField(raw), LoadField(raw + 4), LoadField(raw + 8), kBundleVersion,
+                 uint8_t(raw[13] | kFlagLittleEndianHeader)};
   if (h.dataLength < 0 || int64_t(h.dataLength) + kBundleHeaderSize > size || h.position < 0 ||
       h.position > h.dataLength)
     return BundleCheck::kDamaged;
+  if (access == BundleAccess::kChanges) StoreBundleHeader(b, h);
+  if (header) *header = h;
   return BundleCheck::kBundleValid;
 }
 
@@ -70,11 +74,14 @@ bool CompareBundles(BlockHandle a, BlockHandle b) {
   bool ea = empty(a), eb = empty(b);
   if (ea && eb) return true;
   if (ea || eb) return false;
-  if (ValidateBundle(a) != BundleCheck::kBundleValid) return false;
-  if (ValidateBundle(b) != BundleCheck::kBundleValid) return false;
-  BundleHeader ha = LoadBundleHeader(a), hb = LoadBundleHeader(b);
+  BundleHeader ha, hb;
+  if (ValidateBundle(a, BundleAccess::kReadOnly, &ha) != BundleCheck::kBundleValid) return false;
+  if (ValidateBundle(b, BundleAccess::kReadOnly, &hb) != BundleCheck::kBundleValid) return false;
   if (ha.dataLength != hb.dataLength) return false;
-  return std::memcmp(Bytes(a), Bytes(b), size_t(kBundleHeaderSize + ha.dataLength)) == 0;
+  if (ha.blockSize != hb.blockSize || ha.position != hb.position || ha.flags != hb.flags)
+    return false;
+  return std::memcmp(Bytes(a) + kBundleHeaderSize, Bytes(b) + kBundleHeaderSize,
+                     size_t(ha.dataLength)) == 0;
 }
 
 BundleTransport::BundleTransport(BlockHandle bundle) : bundle_(bundle) {

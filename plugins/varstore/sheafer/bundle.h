@@ -28,6 +28,8 @@ enum : int16_t {
   kStatusNoBundle = 54,  // no bundle, a block under 32 bytes, a newer version, a damaged header
 };
 
+constexpr uint8_t kKnownFlags = kFlagLittleEndianHeader;
+
 // What validation found; the status of every outcome but kBundleValid is 54.
 enum class BundleCheck { kBundleValid, kNoBundle, kNewerVersion, kDamaged };
 
@@ -45,13 +47,21 @@ void StoreBundleHeader(BlockHandle b, const BundleHeader& h);
 // Writes the header of a new or cleared bundle {32, 0, 0, 4, ours} into a 32-byte block.
 void WriteNewBundleHeader(BlockHandle b);
 
-// Checks the block and brings its header to version 4 and our byte order. A missing bundle or a
-// block under 32 bytes shows the stop alert. Data length and position are checked against the
-// block, so that no later command reads or writes outside it.
-BundleCheck ValidateBundle(BlockHandle b);
+// Whether the command about to run changes the bundle (writes, reads that move the position,
+// clearing) or only looks at it.
+enum class BundleAccess { kReadOnly, kChanges };
+
+// Checks the block and gives its header at version 4 in our byte order. A missing bundle or a
+// block under 32 bytes shows the stop alert. The header must be a consistent one (a version from
+// 1 up, no flag but the byte order's, data length and position inside the block) before anything
+// is done, so that a block that is no bundle is never written and no later command reads or
+// writes outside it. Only a valid bundle about to be changed gets its header brought to version
+// 4 and our byte order in the block; a read-only command leaves every byte as it was.
+BundleCheck ValidateBundle(BlockHandle b, BundleAccess access, BundleHeader* header = nullptr);
 inline int16_t StatusOf(BundleCheck c) { return c == BundleCheck::kBundleValid ? 0 : kStatusNoBundle; }
 
-// True when both are empty or both hold the same header and data.
+// True when both are empty or both hold the same header and data (headers compared in our byte
+// order). Neither block is changed.
 bool CompareBundles(BlockHandle a, BlockHandle b);
 
 // The codec's transport over a validated bundle. The bundle stays locked while the transport

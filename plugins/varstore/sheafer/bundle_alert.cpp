@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "host/mantlet/dialogs.h"
 #include "host/mantlet/memory.h"
 #include "host/mantlet/resources.h"
-#include "sheafer/alert_platform.h"
 
 namespace sheafer {
 
@@ -42,8 +42,8 @@ void ShowBundleAlert() {
     std::memcpy(message + 1, p + 1, size_t(n));
   }
   const uint8_t empty[1] = {0};
-  platform::SetAlertTexts(message, empty, empty, empty);
-  platform::RunStopAlert(alertId, nullptr);
+  SetAlertTexts(message, empty, empty, empty);
+  RunStopAlert(alertId, nullptr);
   ReleaseResourceMemory(text);
 }
 

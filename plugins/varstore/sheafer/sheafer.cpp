@@ -1,6 +1,7 @@
 // Sheafer: host variables and arrays kept in memory bundles that host code holds as longints.
 #include "sheafer/sheafer.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "codec/item_commands.h"
@@ -9,6 +10,8 @@
 #include "host/mantlet/memory.h"
 #include "sheafer/bundle.h"
 #include "sheafer/bundle_alert.h"
+#include "well/entry_shell.h"
+#include "well/host_entry.h"
 
 namespace sheafer {
 
@@ -17,7 +20,6 @@ namespace {
 // The status table is all the process-wide state besides the codec's.
 constexpr int32_t kTableBase = 0;
 
-HostServiceEntry gHost = nullptr;
 varstore::ValueCodec gCodec;
 
 enum : int32_t {
@@ -31,31 +33,14 @@ enum : int32_t {
   kGetPosition,
   kGetDataLength,
   kBlockSizeInMemory,
-  kWriteInteger,
-  kReadInteger,
-  kWriteLongint,
-  kReadLongint,
-  kWriteReal,
-  kReadReal,
-  kWriteDate,
-  kReadDate,
-  kWriteString,
-  kReadString,
-  kWriteText,
-  kReadText,
-  kWritePicture,
-  kReadPicture,
-  kWriteArray,
-  kReadArray,
-  kWriteBlock,
-  kReadBlock,
+  kWriteInteger,  // the codec's value commands, a write and its read for each kind of value
+  kReadBlock = kWriteInteger + varstore::kItemCommandCount - 1,
   kDisposeBundle,
   kNextItemType,
 };
 
-void Start(void** params, intptr_t* data) {
-  gHost = params ? reinterpret_cast<HostServiceEntry>(params[3]) : nullptr;
-  SetAlertHost(gHost);
+void Start(void**, intptr_t* data) {
+  SetAlertHost(well::gHostEntry);  // kept by the entry shell at -1
   *data = 0;
   BlockHandle table = AllocRelocatableBlock(varstore::StatusTableBytes(0));
   // Without its table the plug-in runs no command; nothing is written into a block it lacks.
@@ -79,8 +64,16 @@ T* Param(void** params, int i) {
   return params ? static_cast<T*>(params[i]) : nullptr;
 }
 
-// Commands that work on a validated bundle; the status is the command's.
-int16_t RunBundleCommand(int32_t selector, BlockHandle bundle, void** params, ResultCell* result) {
+// Commands that only look at a bundle: validating them writes nothing into the block.
+bool OnlyReads(int32_t selector) {
+  return selector == kGetPosition || selector == kGetDataLength || selector == kNextItemType ||
+         selector == kDisposeBundle || selector > kLastSelector;
+}
+
+// Commands that work on a validated bundle, whose header (in our byte order) is h; the status
+// is the command's.
+int16_t RunBundleCommand(int32_t selector, BlockHandle bundle, const BundleHeader& header,
+                         void** params, ResultCell* result) {
   // Only the value commands move items; the others work on the header themselves.
   if (selector >= kWriteInteger && selector <= kReadBlock) {
     BundleTransport transport(bundle);
@@ -97,7 +90,7 @@ int16_t RunBundleCommand(int32_t selector, BlockHandle bundle, void** params, Re
     case kSetBlockSize: {
       const int32_t* size = Param<int32_t>(params, 1);
       if (!size || *size < 1) return kErrParam;  // growth needs a step of at least one byte
-      BundleHeader h = LoadBundleHeader(bundle);
+      BundleHeader h = header;
       h.blockSize = *size;
       StoreBundleHeader(bundle, h);
       return 0;
@@ -105,7 +98,7 @@ int16_t RunBundleCommand(int32_t selector, BlockHandle bundle, void** params, Re
     case kSetPosition: {
       const int32_t* pos = Param<int32_t>(params, 1);
       if (!pos) return kErrParam;
-      BundleHeader h = LoadBundleHeader(bundle);
+      BundleHeader h = header;
       if (*pos < 0) return kErrPosition;
       if (*pos > h.dataLength) return kErrEndOfFile;
       h.position = *pos;
@@ -113,16 +106,16 @@ int16_t RunBundleCommand(int32_t selector, BlockHandle bundle, void** params, Re
       return 0;
     }
     case kGetPosition:
-      result->value = LoadBundleHeader(bundle).position;
+      result->value = header.position;
       return 0;
     case kGetDataLength:
-      result->value = LoadBundleHeader(bundle).dataLength;
+      result->value = header.dataLength;
       return 0;
     case kDisposeBundle:
       FreeRelocatableBlock(bundle);
       return LastMemoryError();
     case kNextItemType: {
-      BundleHeader h = LoadBundleHeader(bundle);
+      const BundleHeader& h = header;
       if (h.position >= h.dataLength) {
         result->value = kTypeUndefined;
         return kErrEndOfFile;
@@ -136,19 +129,8 @@ int16_t RunBundleCommand(int32_t selector, BlockHandle bundle, void** params, Re
   }
 }
 
-}  // namespace
-
-void Dispatch(int32_t selector, void** params, intptr_t* data, ResultCell* result) {
-  if (selector == kSelectorStart) return Start(params, data);
-  if (selector == kSelectorStop) return Stop(data);
-  if (selector <= 0 || !data) return;
-  BlockHandle table = BlockHandle(*data);
-  if (!varstore::HasProcessStatusTable(table, kTableBase)) return;
-  int32_t slot = varstore::SelectProcessErrorSlot(table, kTableBase, gHost);
-  if (selector == kLastStatus) {
-    result->value = varstore::GetProcessError(table, kTableBase);
-    return;
-  }
+// Every selector above 1 answers a status, those above the last the status of validating p1.
+int16_t RunCommand(int32_t selector, BlockHandle, void** params, ResultCell* result) {
   const int32_t* p1 = Param<int32_t>(params, 0);
   BlockHandle bundle = p1 ? BlockHandle(*p1) : 0;
   int16_t status = 0;
@@ -164,14 +146,17 @@ void Dispatch(int32_t selector, void** params, intptr_t* data, ResultCell* resul
       break;
     }
     case kBundleVersionSel: {
-      BundleCheck check = ValidateBundle(bundle);
-      // A bundle of a later version still tells its version; a missing one has no header.
-      if (check == BundleCheck::kNoBundle) {
+      BundleHeader h;
+      BundleCheck check = ValidateBundle(bundle, BundleAccess::kReadOnly, &h);
+      // A bundle of a later version still tells its version; a missing one has no header, and
+      // a block whose header is no bundle's has no version to tell.
+      if (check == BundleCheck::kBundleValid) {
+        result->value = int8_t(h.version);
+      } else if (check == BundleCheck::kNewerVersion) {
+        result->value = int8_t(static_cast<uint8_t*>(BlockData(bundle))[12]);
+      } else {
         result->value = 0;
         status = kStatusNoBundle;
-      } else {
-        result->value = int8_t(static_cast<uint8_t*>(BlockData(bundle))[12]);
-        status = check == BundleCheck::kDamaged ? kStatusNoBundle : 0;
       }
       break;
     }
@@ -190,11 +175,12 @@ void Dispatch(int32_t selector, void** params, intptr_t* data, ResultCell* resul
       }
       break;
     default: {
-      status = StatusOf(ValidateBundle(bundle));
+      BundleHeader before;
+      BundleAccess access = OnlyReads(selector) ? BundleAccess::kReadOnly : BundleAccess::kChanges;
+      status = StatusOf(ValidateBundle(bundle, access, &before));
       if (status || selector > kLastSelector) break;
       bool isWrite = varstore::IsWriteItemCommand(selector - kWriteInteger);
-      BundleHeader before = LoadBundleHeader(bundle);
-      status = RunBundleCommand(selector, bundle, params, result);
+      status = RunBundleCommand(selector, bundle, before, params, result);
       gCodec.transport = nullptr;
       // A write that failed part way leaves no half item for the next read to stumble on: the
       // data ends where the item would have started, as it would after the item.
@@ -209,7 +195,22 @@ void Dispatch(int32_t selector, void** params, intptr_t* data, ResultCell* resul
       break;
     }
   }
-  varstore::SetProcessError(table, kTableBase, slot, status);
+  return status;
+}
+
+void Command(int32_t selector, void** params, intptr_t* data, ResultCell* result) {
+  varstore::RunStatusCommand(data, kTableBase, well::gHostEntry, selector, params, result,
+                             RunCommand);
+}
+
+// Selectors above the last run too: they record the status of validating p1.
+constexpr well::EntryShell kEntry{
+    .lastSelector = INT32_MAX, .dispatchWithData = Command, .start = Start, .stop = Stop};
+
+}  // namespace
+
+void Dispatch(int32_t selector, void** params, intptr_t* data, ResultCell* result) {
+  well::RunEntry(kEntry, selector, params, data, result);
 }
 
 }  // namespace sheafer

@@ -192,9 +192,10 @@ TEST_F(SheaferTest, BigEndianHeaderIsTurnedAround) {
   const uint8_t big[14] = {0, 0, 0, 32, 0, 0, 0, 5, 0, 0, 0, 0, 4, 0};
   std::memcpy(Header(), big, 14);
   EXPECT_EQ(On(kGetDataLength), 5);
+  EXPECT_EQ(0, std::memcmp(Header(), big, 14));  // a read-only command turns nothing around
+  EXPECT_EQ(On(kReadLongint), 9);
   EXPECT_EQ(Header()[0], 32);
   EXPECT_EQ(Header()[13], 1);
-  EXPECT_EQ(On(kReadLongint), 9);
 }
 
 TEST_F(SheaferTest, VersionsAboveOursAreRefusedButTold) {
@@ -205,6 +206,9 @@ TEST_F(SheaferTest, VersionsAboveOursAreRefusedButTold) {
   EXPECT_EQ(Status(), 54);
   Header()[12] = 2;
   On(kGetDataLength);
+  EXPECT_EQ(Status(), 0);
+  EXPECT_EQ(Header()[12], 2);  // read, not written
+  Write<int32_t>(kSetPosition, 0);
   EXPECT_EQ(Status(), 0);
   EXPECT_EQ(Header()[12], 4);
 }

@@ -98,12 +98,12 @@ bool readItems(int16_t id, std::vector<Item>* out) {
   int32_t count = int32_t(rd16(p)) + 1;
   int32_t at = 2;
   for (int32_t i = 0; i < count; ++i) {
-    if (at + 14 > size) return false;
+    if (int64_t(at) + 14 > size) return false;
     Item it;
     it.rect = rdRect(p + at + 4);
     uint8_t type = p[at + 12];
     uint8_t n = p[at + 13];
-    if (at + 14 + n > size) return false;
+    if (int64_t(at) + 14 + n > size) return false;
     it.enabled = (type & kItemDisabled) == 0;
     it.type = int16_t(type & 0x7F);
     const uint8_t* data = p + at + 14;

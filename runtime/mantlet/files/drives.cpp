@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/mantlet/text.h"
@@ -166,25 +167,119 @@ LayerError MakeFullPath(const std::string& path, std::string& out) {
   return kNoErr;
 }
 
+namespace {
+
+std::string FoldedName(const std::string& windows) {
+  std::string f = windows;
+  for (char& c : f) c = char(UpperWindows(uint8_t(c)));
+  return f;
+}
+
+// Listings of folders for the lookup that ignores case: a name that is not there exactly is
+// looked up in the folder's listing, which is read again only when the folder has changed since
+// (its device, inode or change time differ). The layer's own creations add to the listing as
+// they happen, so making many files in a folder reads it once, not once per file.
+struct Listing {
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec changed{};
+  bool justChecked = false;   // the last lookup found it current: a creation may extend it
+  std::unordered_map<std::string, std::string> byFolded;   // folded Windows name -> Linux name
+};
+
+constexpr size_t kMaxListings = 16;
+
+std::unordered_map<std::string, Listing>& listings() {
+  static auto* m = new std::unordered_map<std::string, Listing>;
+  return *m;
+}
+
+bool SameState(const Listing& l, const struct stat& st) {
+  return l.device == st.st_dev && l.inode == st.st_ino && l.changed.tv_sec == st.st_mtim.tv_sec &&
+         l.changed.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+void AddToListing(Listing& l, const std::string& utf8) {
+  std::string key = FoldedName(WindowsFromUtf8(utf8));
+  auto [it, added] = l.byFolded.emplace(key, utf8);
+  // Among several matches (Linux may hold a.txt and A.TXT) the first in byte order wins, so the
+  // choice does not change from one call to the next.
+  if (!added && utf8 < it->second) it->second = utf8;
+}
+
+// The listing of dir, current as of this call; null when the folder cannot be read.
+Listing* CurrentListing(const std::string& dir) {
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0) return nullptr;
+  auto& all = listings();
+  auto found = all.find(dir);
+  if (found != all.end() && SameState(found->second, st)) {
+    found->second.justChecked = true;
+    return &found->second;
+  }
+  DIR* d = opendir(dir.c_str());
+  if (!d) return nullptr;
+  if (found == all.end() && all.size() >= kMaxListings) all.clear();
+  Listing& l = all[dir];
+  l = Listing{};
+  // The state is the one from before the reading: a change during it shows on the next lookup.
+  l.device = st.st_dev;
+  l.inode = st.st_ino;
+  l.changed = st.st_mtim;
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    AddToListing(l, n);
+  }
+  closedir(d);
+  l.justChecked = true;
+  return &l;
+}
+
+}  // namespace
+
 std::string ChildLinuxPath(const std::string& dir, const std::string& windowsName) {
   std::string utf8 = Utf8FromWindows(windowsName);
   std::string exact = dir == "/" ? "/" + utf8 : dir + "/" + utf8;
   if (Exists(exact)) return exact;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return exact;
-  std::string found;
-  while (dirent* e = readdir(d)) {
-    std::string n = e->d_name;
-    if (n == "." || n == "..") continue;
-    if (SameNameIgnoringCase(WindowsFromUtf8(n), windowsName)) {
-      // Among several matches (Linux may hold a.txt and A.TXT) the first in byte order wins,
-      // so the choice does not change from one call to the next.
-      if (found.empty() || n < found) found = n;
-    }
+  std::string key = FoldedName(windowsName);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    Listing* l = CurrentListing(dir);
+    if (!l) return exact;
+    auto it = l->byFolded.find(key);
+    if (it == l->byFolded.end()) return exact;
+    std::string found = dir == "/" ? "/" + it->second : dir + "/" + it->second;
+    if (Exists(found)) return found;
+    // Gone within the folder's last change-time tick: the listing is read again.
+    listings().erase(dir);
   }
-  closedir(d);
-  if (found.empty()) return exact;
-  return dir == "/" ? "/" + found : dir + "/" + found;
+  return exact;
+}
+
+void NoteFolderChange(const std::string& linuxPath) {
+  size_t slash = linuxPath.find_last_of('/');
+  if (slash == std::string::npos) return;
+  listings().erase(slash == 0 ? "/" : linuxPath.substr(0, slash));
+}
+
+void NoteCreated(const std::string& linuxPath) {
+  size_t slash = linuxPath.find_last_of('/');
+  if (slash == std::string::npos) return;
+  std::string dir = slash == 0 ? "/" : linuxPath.substr(0, slash);
+  auto& all = listings();
+  auto found = all.find(dir);
+  if (found == all.end()) return;
+  Listing& l = found->second;
+  struct stat st;
+  // Only a listing that the lookup just before found current is extended; any other change to
+  // the folder leaves it out of date, to be read again.
+  if (!l.justChecked || stat(dir.c_str(), &st) != 0 || l.device != st.st_dev || l.inode != st.st_ino) {
+    all.erase(found);
+    return;
+  }
+  l.justChecked = false;
+  l.changed = st.st_mtim;
+  AddToListing(l, linuxPath.substr(slash + 1));
 }
 
 LayerError LinuxOfFullPath(const std::string& full, std::string& linuxPath, int* drive) {

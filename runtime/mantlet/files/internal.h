@@ -44,6 +44,10 @@ LayerError ResolveWindowsPath(const std::string& path, std::string& full, std::s
                               int* drive);
 // The Linux path of name inside the Linux folder dir, found ignoring case when need be.
 std::string ChildLinuxPath(const std::string& dir, const std::string& windowsName);
+// After this layer (or the Windows calls) made linuxPath: keeps the folder's listing current.
+void NoteCreated(const std::string& linuxPath);
+// After a name in linuxPath's folder went or came otherwise: the listing is read again.
+void NoteFolderChange(const std::string& linuxPath);
 // The drive and the Windows path of a Linux path; false when no drive holds it.
 bool WindowsOfLinuxPath(const std::string& linuxPath, int* drive, std::string& windows);
 // The Windows path of a Linux path below the given drive's directory ("X:\..."); false when it

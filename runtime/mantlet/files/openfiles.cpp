@@ -145,6 +145,7 @@ LayerError CreateItem(const Item& item, FourCharCode creator, FourCharCode type)
   int fd = open(item.linuxPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return LayerErrorOfErrno(errno);
   close(fd);
+  NoteCreated(item.linuxPath);
   ExtraInfo extra;
   extra.creator = creator;
   if (type != FileTypeOfName(item.leaf.c_str())) {
@@ -162,6 +163,7 @@ LayerError DeleteItem(const Item& item) {
   if (DriveAt(item.drive).readOnly) return kErrWriteProtected;
   if (item.isFolder) {
     if (rmdir(item.linuxPath.c_str()) != 0) return errno == ENOTEMPTY || errno == EEXIST ? kErrFileBusy : LayerErrorOfErrno(errno);
+    NoteFolderChange(item.linuxPath);
     return kNoErr;
   }
   struct stat st;
@@ -170,6 +172,7 @@ LayerError DeleteItem(const Item& item) {
     if (s.used && s.device == uint64_t(st.st_dev) && s.inode == uint64_t(st.st_ino)) return kErrFileBusy;
   if (!(st.st_mode & S_IWUSR)) return kErrFileLocked;
   if (unlink(item.linuxPath.c_str()) != 0) return LayerErrorOfErrno(errno);
+  NoteFolderChange(item.linuxPath);
   return kNoErr;
 }
 
@@ -224,10 +227,20 @@ MANTLET_API bool OpenFileBlocksDelete(uint64_t device, uint64_t inode) {
   return false;
 }
 
+MANTLET_API void NoteLinuxCreate(const char* linuxPath) {
+  if (linuxPath) NoteCreated(linuxPath);
+}
+
+MANTLET_API void NoteLinuxFolderChange(const char* linuxPath) {
+  if (linuxPath) NoteFolderChange(linuxPath);
+}
+
 MANTLET_API void NoteLinuxRename(const char* fromLinux, const char* toLinux) {
   if (!fromLinux || !toLinux) return;
   std::string from = fromLinux, to = toLinux;
   NoteRename(from, to);
+  NoteFolderChange(from);
+  NoteFolderChange(to);
   for (auto& [ref, f] : openFiles()) {
     bool moved = false;
     if (f.linuxPath == from) {
@@ -283,6 +296,7 @@ MANTLET_API LayerError MakeFolder(const FileSpec* spec, int32_t* newFolderId) {
   if (!ValidNewName(item.leaf)) return kErrBadName;
   if (DriveAt(item.drive).readOnly) return kErrWriteProtected;
   if (mkdir(item.linuxPath.c_str(), 0777) != 0) return LayerErrorOfErrno(errno);
+  NoteCreated(item.linuxPath);
   if (newFolderId) *newFolderId = FolderIdOfLinuxDir(item.drive, item.linuxPath);
   return kNoErr;
 }

@@ -45,6 +45,9 @@ struct Rgn {
   bool operator==(const Rgn& o) const;
 };
 enum class Op { Union, Intersect, Subtract, Xor };
+// Spans and band edges the region code has walked, ever: callers that must bound their work
+// (picture playback) read it before and after.
+extern uint64_t regionSteps;
 Rgn combine(const Rgn& a, const Rgn& b, Op op);
 // Builds a region from spans (y, x0, x1), overlapping or not.
 struct RowSpan {

@@ -226,7 +226,7 @@ LayerError CursorFromData(const void* bytes, int32_t size, bool color, CursorIma
   // 'CURS': data (32), mask (32), hot spot (v, h). 'crsr': type, offsets of the pixel map and
   // the pixels, then the same one-bit cursor at 20.
   size_t one = color ? 20 : 0;
-  if (size_t(size) < one + 68) return kErrParam;
+  if (size < 0 || size_t(size) < one + 68) return kErrParam;
   std::memcpy(out->data, d + one, 32);
   std::memcpy(out->mask, d + one + 32, 32);
   out->hotSpot = ShortPoint{bes16(d + one + 64), bes16(d + one + 66)};
@@ -238,17 +238,20 @@ LayerError CursorFromData(const void* bytes, int32_t size, bool color, CursorIma
       out->pixels[y * 16 + x] = m ? (bit ? 0xFF000000u : 0xFFFFFFFFu) : (bit ? 0x00FFFFFFu : 0);
     }
   if (!color) return kNoErr;
-  uint32_t mapOff = be32(d + 2), dataOff = be32(d + 6);
-  if (mapOff + 50 > uint32_t(size)) return kErrParam;
+  // Offsets come from the file: every end is summed in 64 bits, so one near 4 GB cannot wrap
+  // back inside the resource.
+  uint64_t end = uint64_t(size);
+  uint64_t mapOff = be32(d + 2), dataOff = be32(d + 6);
+  if (mapOff + 50 > end) return kErrParam;
   const uint8_t* pm = d + mapOff;
   int32_t rowBytes = int32_t(be16(pm + 4) & 0x3FFF);
   int16_t pixelSize = bes16(pm + 32);
-  uint32_t tableOff = be32(pm + 42);
+  uint64_t tableOff = be32(pm + 42);
   if (pixelSize != 1 && pixelSize != 2 && pixelSize != 4 && pixelSize != 8) return kErrParam;
-  if (rowBytes * 8 < 16 * pixelSize || dataOff + uint32_t(rowBytes) * 16 > uint32_t(size)) return kErrParam;
-  if (tableOff + 8 > uint32_t(size)) return kErrParam;
+  if (rowBytes * 8 < 16 * pixelSize || dataOff + uint64_t(rowBytes) * 16 > end) return kErrParam;
+  if (tableOff + 8 > end) return kErrParam;
   int32_t n = bes16(d + tableOff + 6) + 1;
-  if (n < 0 || n > 256 || tableOff + 8 + uint32_t(n) * 8 > uint32_t(size)) return kErrParam;
+  if (n < 0 || n > 256 || tableOff + 8 + uint64_t(n) * 8 > end) return kErrParam;
   ColorTable ct{};
   ct.count = int16_t(n);
   for (int32_t i = 0; i < n; ++i) {

@@ -461,6 +461,10 @@ struct Reader {
   }
 };
 
+// The most spans one picture's region may unfold to: a few bytes of rows can describe a huge
+// banded region, and a picture never needs one this large.
+constexpr uint64_t kMaxRegionSpans = uint64_t(1) << 20;
+
 bool readRegion(Reader& rd, Rgn* out) {
   size_t start = rd.pos;
   uint32_t size = rd.u16();
@@ -478,19 +482,23 @@ bool readRegion(Reader& rd, Rgn* out) {
   // Each line names the rows where the region changes and the x positions that swap between
   // inside and outside; between two such rows the region is one band.
   Rgn r;
-  std::vector<int32_t> edges;
+  std::vector<int32_t> edges, line, next;
+  uint64_t spanCount = 0;
   int32_t lastY = 0;
   bool first = true;
   auto band = [&](int32_t top, int32_t bottom) {
     std::vector<Span> spans;
     for (size_t i = 0; i + 1 < edges.size(); i += 2)
       if (edges[i] < edges[i + 1]) spans.push_back(Span{edges[i], edges[i + 1]});
-    if (spans.empty() || top >= bottom) return;
+    regionSteps += edges.size();
+    if (spans.empty() || top >= bottom) return true;
     if (!r.bands.empty() && r.bands.back().bottom == top && r.bands.back().spans == spans) {
       r.bands.back().bottom = bottom;
-      return;
+      return true;
     }
+    spanCount += spans.size();
     r.bands.push_back(Band{top, bottom, std::move(spans)});
+    return spanCount <= kMaxRegionSpans;
   };
   while (rd.ok && rd.pos + 2 <= end) {
     int32_t y = rd.s16();
@@ -499,14 +507,31 @@ bool readRegion(Reader& rd, Rgn* out) {
       rd.ok = false;  // rows out of order: not a region
       return false;
     }
-    if (!first) band(lastY, y);
+    if (!first && !band(lastY, y)) {
+      rd.ok = false;  // more than a picture's region may hold
+      return false;
+    }
+    // The line's positions toggle the edges: sorted once, a position named twice cancels, and
+    // the rest merge with the edges in one pass.
+    line.clear();
     while (rd.ok && rd.pos + 2 <= end) {
       int32_t x = rd.s16();
       if (x == 0x7FFF) break;
-      auto it = std::lower_bound(edges.begin(), edges.end(), x);
-      if (it != edges.end() && *it == x) edges.erase(it);
-      else edges.insert(it, x);
+      line.push_back(x);
     }
+    std::sort(line.begin(), line.end());
+    size_t kept = 0;
+    for (size_t i = 0; i < line.size();) {
+      size_t j = i;
+      while (j < line.size() && line[j] == line[i]) ++j;
+      if ((j - i) & 1) line[kept++] = line[i];
+      i = j;
+    }
+    line.resize(kept);
+    next.clear();
+    std::set_symmetric_difference(edges.begin(), edges.end(), line.begin(), line.end(),
+                                  std::back_inserter(next));
+    edges.swap(next);
     lastY = y;
     first = false;
   }
@@ -540,11 +565,19 @@ bool unpackBits(Reader& rd, size_t packedLen, uint8_t* out, size_t outLen, int u
   return true;
 }
 
+// How far the origin opcodes may move the picture's coordinates, all together.
+constexpr int64_t kMaxOrigin = INT32_MAX / 2;
+// The work one picture may cost, in steps: an opcode, a span or band edge walked by the region
+// code, 64 pixels decoded or covered by the box of a drawing (within the port and the caller's
+// clip). Playback stops there, as it does at damaged data.
+constexpr uint64_t kMaxPictureWork = uint64_t(1) << 25;
+uint64_t lastPictureWork = 0;
+
 struct Player {
   Reader rd;
   bool v2 = true;
   IRect frame, dst;
-  int32_t offH = 0, offV = 0;  // origin changes met so far
+  int64_t offH = 0, offV = 0;  // origin changes met so far (wider than any sum of them)
   int32_t locH = 0, locV = 0;  // pen location, picture coordinates
   int32_t txH = 0, txV = 0;    // text location
   int32_t ovW = 0, ovH = 0, penW = 1, penH = 1;
@@ -555,14 +588,34 @@ struct Player {
   Rgn lastRgn;
   Rgn callerClip;
   int depth = 0;
+  uint64_t regionStart = regionSteps;  // the region code's count when playback began
+  uint64_t opcodes = 0, pixels = 0;
+  uint64_t work() const { return opcodes + (regionSteps - regionStart) + pixels / 64; }
+  IRect reach;  // the port's rectangle within the caller's clip: no drawing lands outside it
+  // A drawing is charged the pixels of its box that can be reached, whatever it paints in it.
+  void charge(int64_t top, int64_t left, int64_t bottom, int64_t right, int32_t penWidth = 0,
+              int32_t penHeight = 0) {
+    top = std::max<int64_t>(top, reach.top);
+    left = std::max<int64_t>(left, reach.left);
+    bottom = std::min<int64_t>(bottom + std::max(penHeight, 0), reach.bottom);
+    right = std::min<int64_t>(right + std::max(penWidth, 0), reach.right);
+    if (top < bottom && left < right) pixels += uint64_t(bottom - top) * uint64_t(right - left);
+  }
+  void charge(const IRect& box, int32_t penWidth = 0, int32_t penHeight = 0) {
+    charge(box.top, box.left, box.bottom, box.right, penWidth, penHeight);
+  }
 
+  static int32_t clamp32(int64_t v) {
+    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  }
+  static int16_t clamp16(int32_t v) { return int16_t(std::clamp<int32_t>(v, -32768, 32767)); }
   int32_t mapH(int32_t h) const {
-    int32_t fw = frame.right - frame.left, dw = dst.right - dst.left;
-    return dst.left + int32_t(int64_t(h - offH - frame.left) * dw / fw);
+    int64_t fw = int64_t(frame.right) - frame.left, dw = int64_t(dst.right) - dst.left;
+    return clamp32(dst.left + (h - offH - frame.left) * dw / fw);
   }
   int32_t mapV(int32_t v) const {
-    int32_t fh = frame.bottom - frame.top, dh = dst.bottom - dst.top;
-    return dst.top + int32_t(int64_t(v - offV - frame.top) * dh / fh);
+    int64_t fh = int64_t(frame.bottom) - frame.top, dh = int64_t(dst.bottom) - dst.top;
+    return clamp32(dst.top + (v - offV - frame.top) * dh / fh);
   }
   int32_t scaleH(int32_t n) const {
     int32_t fw = frame.right - frame.left, dw = dst.right - dst.left;
@@ -584,7 +637,8 @@ struct Player {
       IRect b = r.bounds();
       if (b.left <= -32768 && b.top <= -32768 && b.right >= 32767 && b.bottom >= 32767) return r;
       Rgn out = r;
-      out.offset(dst.left - frame.left - offH, dst.top - frame.top - offV);
+      for (const Band& band : r.bands) regionSteps += band.spans.size();
+      out.offset(clamp32(dst.left - frame.left - offH), clamp32(dst.top - frame.top - offV));
       return out;
     }
     if (r.isRect() || r.empty()) {
@@ -592,10 +646,27 @@ struct Player {
       if (b.left <= -32768 && b.top <= -32768 && b.right >= 32767 && b.bottom >= 32767) return r;
       return Rgn::fromRect(fromShort(mapRect(b)));
     }
+    // The mapping keeps order on both axes, so bands and spans come out in order: a band or span
+    // that shrinks to nothing is dropped, spans that come to touch join, and bands that come to
+    // match join, all in one pass.
     Rgn out;
-    for (const Band& b : r.bands)
-      for (const Span& s : b.spans)
-        out = combine(out, Rgn::fromRect(fromShort(mapRect(IRect{b.top, s.x0, b.bottom, s.x1}))), Op::Union);
+    for (const Band& b : r.bands) {
+      regionSteps += b.spans.size();
+      int32_t top = clamp16(mapV(b.top)), bottom = clamp16(mapV(b.bottom));
+      if (top >= bottom) continue;
+      std::vector<Span> spans;
+      for (const Span& s : b.spans) {
+        int32_t x0 = clamp16(mapH(s.x0)), x1 = clamp16(mapH(s.x1));
+        if (x0 >= x1) continue;
+        if (!spans.empty() && spans.back().x1 >= x0) spans.back().x1 = std::max(spans.back().x1, x1);
+        else spans.push_back(Span{x0, x1});
+      }
+      if (spans.empty()) continue;
+      if (!out.bands.empty() && out.bands.back().bottom == top && out.bands.back().spans == spans)
+        out.bands.back().bottom = bottom;
+      else
+        out.bands.push_back(Band{top, bottom, std::move(spans)});
+    }
     return out;
   }
 
@@ -607,12 +678,13 @@ struct Player {
     return rd.u8();
   }
 
-  void applyPen() { SetPenSize(int16_t(scaleH(penW)), int16_t(scaleV(penH))); }
+  void applyPen() { SetPenSize(clamp16(scaleH(penW)), clamp16(scaleV(penH))); }
 
   void shape(uint32_t verb, int kind, const IRect* r, int32_t start = 0, int32_t arc = 0) {
     ShortRect m = r ? mapRect(*r) : ShortRect{};
     Verb v = Verb(verb);
     if (verb > 4) return;  // reserved verbs draw nothing
+    charge(fromShort(m));
     if (v == Verb::Frame || v == Verb::Paint) applyPen();
     switch (kind) {
       case 0:
@@ -625,7 +697,7 @@ struct Player {
         }
         break;
       case 1: {
-        int16_t w = int16_t(scaleH(ovW)), h = int16_t(scaleV(ovH));
+        int16_t w = clamp16(scaleH(ovW)), h = clamp16(scaleV(ovH));
         switch (v) {
           case Verb::Frame: FrameRoundedRectangle(&m, w, h); break;
           case Verb::Paint: PaintRoundedRectangle(&m, w, h); break;
@@ -660,7 +732,17 @@ struct Player {
     if (verb > 4) return;
     std::vector<ShortPoint> pts;
     for (const ShortPoint& q : lastPoly)
-      pts.push_back(ShortPoint{int16_t(mapV(q.v)), int16_t(mapH(q.h))});
+      pts.push_back(ShortPoint{clamp16(mapV(q.v)), clamp16(mapH(q.h))});
+    if (!pts.empty()) {
+      IRect box{pts[0].v, pts[0].h, pts[0].v, pts[0].h};
+      for (const ShortPoint& q : pts) {
+        box.top = std::min<int32_t>(box.top, q.v);
+        box.left = std::min<int32_t>(box.left, q.h);
+        box.bottom = std::max<int32_t>(box.bottom, q.v);
+        box.right = std::max<int32_t>(box.right, q.h);
+      }
+      charge(box, scaleH(penW), scaleV(penH));
+    }
     PolygonHandle h = NewPolygon(pts.data(), int16_t(pts.size()));
     if (!h) return;
     if (verb <= 1) applyPen();
@@ -678,7 +760,9 @@ struct Player {
     if (verb > 4) return;
     RegionHandle h = NewRegion();
     if (!h) return;
-    writeRgn(h, mapRgn(lastRgn));
+    Rgn mapped = mapRgn(lastRgn);
+    charge(mapped.bounds(), scaleH(penW), scaleV(penH));
+    writeRgn(h, mapped);
     if (verb <= 1) applyPen();
     switch (Verb(verb)) {
       case Verb::Frame: FrameRegion(h); break;
@@ -692,9 +776,11 @@ struct Player {
 
   void text(const uint8_t* s, uint32_t n) {
     int16_t size = txSize ? txSize : 12;
-    int16_t scaled = int16_t(std::max(1, scaleV(size)));
+    int16_t scaled = clamp16(std::max(1, scaleV(size)));
     SetTextSize(scaled);
-    MovePenTo(int16_t(mapH(txH)), int16_t(mapV(txV)));
+    int32_t h = mapH(txH), v = mapV(txV);
+    charge(int64_t(v) - 2 * scaled, h, int64_t(v) + scaled, int64_t(h) + int64_t(n) * 2 * scaled);
+    MovePenTo(clamp16(h), clamp16(v));
     DrawTextBytes(s, 0, int16_t(n));
   }
 
@@ -750,6 +836,8 @@ struct Player {
     // Rows must be there to be read: a damaged size never makes a huge image.
     if (w <= 0 || h <= 0 || w > 16384 || h > 16384 || int64_t(w) * h > (int64_t(1) << 24)) return false;
     if (size_t(h) > rd.size - rd.pos) return false;
+    pixels += uint64_t(w) * uint64_t(h);
+    if (work() > kMaxPictureWork) return false;
     if (pixelSize != 1 && pixelSize != 2 && pixelSize != 4 && pixelSize != 8 && pixelSize != 16 &&
         pixelSize != 32)
       return false;
@@ -820,6 +908,7 @@ struct Player {
       mh = NewRegion();
       if (mh) writeRgn(mh, mapRgn(maskRgn));
     }
+    charge(fromShort(mdr));
     CopyBitsWithMode(&map, &p->map, &ssr, &mdr, mode, mh);
     if (mh) FreeRegion(mh);
     return true;
@@ -856,8 +945,7 @@ struct Player {
   }
 
   void run() {
-    int count = 0;
-    while (rd.ok && count++ < 1000000) {
+    while (rd.ok && opcodes++ < 1000000 && work() <= kMaxPictureWork) {
       uint32_t op = opcode();
       if (!rd.ok) return;
       if (op == 0x00FF) return;
@@ -887,7 +975,15 @@ struct Player {
       case 0x0009: { Pattern pat = rd.pattern(); SetPenPattern(&pat); return rd.ok; }
       case 0x000A: fillPat = rd.pattern(); return rd.ok;
       case 0x000B: ovH = rd.s16(); ovW = rd.s16(); return rd.ok;
-      case 0x000C: { int32_t dh = rd.s16(), dv = rd.s16(); offH += dh; offV += dv; return rd.ok; }
+      case 0x000C: {
+        int32_t dh = rd.s16(), dv = rd.s16();
+        offH += dh;
+        offV += dv;
+        // Past this no 16-bit coordinate can come back into view, and the mapping would leave
+        // 32 bits: such a picture is refused.
+        if (offH < -kMaxOrigin || offH > kMaxOrigin || offV < -kMaxOrigin || offV > kMaxOrigin) return false;
+        return rd.ok;
+      }
       case 0x000D: txSize = int16_t(rd.u16()); return rd.ok;
       case 0x000E: case 0x000F: {
         int32_t c = int32_t(rd.u32());
@@ -912,8 +1008,12 @@ struct Player {
         else { h1 = h0 + int8_t(rd.u8()); v1 = v0 + int8_t(rd.u8()); }
         if (!rd.ok) return false;
         applyPen();
-        MovePenTo(int16_t(mapH(h0)), int16_t(mapV(v0)));
-        DrawLineTo(int16_t(mapH(h1)), int16_t(mapV(v1)));
+        {
+          int32_t a = mapH(h0), b = mapV(v0), c = mapH(h1), d = mapV(v1);
+          charge(IRect{std::min(b, d), std::min(a, c), std::max(b, d), std::max(a, c)}, scaleH(penW), scaleV(penH));
+        }
+        MovePenTo(clamp16(mapH(h0)), clamp16(mapV(v0)));
+        DrawLineTo(clamp16(mapH(h1)), clamp16(mapV(v1)));
         locH = h1;
         locV = v1;
         return true;
@@ -1040,6 +1140,7 @@ LayerError GetPictureFrame(BlockHandle picture, ShortRect* frame) {
 }
 
 LayerError DrawPictureInRect(BlockHandle picture, const ShortRect* r) {
+  lastPictureWork = 0;
   Port* p = current();
   if (!p || !r) return kErrParam;
   if (!IsValidBlock(picture)) return kErrBadHandle;
@@ -1071,6 +1172,7 @@ LayerError DrawPictureInRect(BlockHandle picture, const ShortRect* r) {
   Pattern backPat = p->backPat;
   Rgn clip = p->clip;
   pl.callerClip = clip;
+  pl.reach = clip.empty() ? IRect{} : intersect(p->portRect, clip.bounds());
   ResetPen();
   Pattern noBits{{0, 0, 0, 0, 0, 0, 0, 0}};
   SetBackPattern(&noBits);
@@ -1081,6 +1183,7 @@ LayerError DrawPictureInRect(BlockHandle picture, const ShortRect* r) {
   SetForeColorRGB(&black);
   SetBackColorRGB(&white);
   pl.run();
+  lastPictureWork = pl.work();
   p = current();
   if (p) {
     RestorePenState(&pen);
@@ -1096,6 +1199,8 @@ LayerError DrawPictureInRect(BlockHandle picture, const ShortRect* r) {
   }
   return kNoErr;
 }
+
+uint64_t LastPictureWork(void) { return lastPictureWork; }
 
 LayerError WritePictureFile(BlockHandle picture, const char* path) {
   if (!path) return kErrParam;

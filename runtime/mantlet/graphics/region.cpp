@@ -1,10 +1,13 @@
 // Regions: banded lists of spans, and their blocks.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "runtime/mantlet/graphics/gfx.h"
 
 namespace mantlet::gfx {
+
+uint64_t regionSteps = 0;
 
 IRect fromShort(const ShortRect& r) { return IRect{r.top, r.left, r.bottom, r.right}; }
 
@@ -84,12 +87,16 @@ bool apply(Op op, bool a, bool b) {
   return false;
 }
 
+// Both lists are sorted and disjoint, so their edges merge in one pass.
 std::vector<Span> combineSpans(const std::vector<Span>& a, const std::vector<Span>& b, Op op) {
-  std::vector<int32_t> xs;
-  xs.reserve((a.size() + b.size()) * 2);
-  for (const Span& s : a) { xs.push_back(s.x0); xs.push_back(s.x1); }
-  for (const Span& s : b) { xs.push_back(s.x0); xs.push_back(s.x1); }
-  std::sort(xs.begin(), xs.end());
+  regionSteps += a.size() + b.size();
+  std::vector<int32_t> ea, eb, xs;
+  ea.reserve(a.size() * 2);
+  eb.reserve(b.size() * 2);
+  for (const Span& s : a) { ea.push_back(s.x0); ea.push_back(s.x1); }
+  for (const Span& s : b) { eb.push_back(s.x0); eb.push_back(s.x1); }
+  xs.reserve(ea.size() + eb.size());
+  std::merge(ea.begin(), ea.end(), eb.begin(), eb.end(), std::back_inserter(xs));
   xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
   std::vector<Span> out;
   size_t ia = 0, ib = 0;
@@ -133,10 +140,15 @@ Rgn combine(const Rgn& a, const Rgn& b, Op op) {
   }
   if ((op == Op::Union || op == Op::Subtract || op == Op::Xor) && b.empty()) return a;
   if ((op == Op::Union || op == Op::Xor) && a.empty()) return b;
-  std::vector<int32_t> ys;
-  for (const Band& x : a.bands) { ys.push_back(x.top); ys.push_back(x.bottom); }
-  for (const Band& x : b.bands) { ys.push_back(x.top); ys.push_back(x.bottom); }
-  std::sort(ys.begin(), ys.end());
+  // Band edges are already in order in each region: merged, not sorted.
+  std::vector<int32_t> ya, yb, ys;
+  ya.reserve(a.bands.size() * 2);
+  yb.reserve(b.bands.size() * 2);
+  for (const Band& x : a.bands) { ya.push_back(x.top); ya.push_back(x.bottom); }
+  for (const Band& x : b.bands) { yb.push_back(x.top); yb.push_back(x.bottom); }
+  regionSteps += ya.size() + yb.size();
+  ys.reserve(ya.size() + yb.size());
+  std::merge(ya.begin(), ya.end(), yb.begin(), yb.end(), std::back_inserter(ys));
   ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
   Rgn out;
   size_t ia = 0, ib = 0;

@@ -24,12 +24,12 @@ bool ReadMenu(MenuHandle h, Menu* out) {
   std::memcpy(&m.flags, p + 10, 4);
   int32_t at = 14;
   uint8_t tl = p[at];
-  if (at + 1 + tl > size) return false;
+  if (int64_t(at) + 1 + tl > size) return false;
   m.title.assign(reinterpret_cast<const char*>(p + at + 1), tl);
   at += 1 + tl;
   while (at < size && p[at] != 0) {
     uint8_t n = p[at];
-    if (at + 1 + n + 4 > size) return false;
+    if (int64_t(at) + 1 + n + 4 > size) return false;
     Item it;
     it.text.assign(reinterpret_cast<const char*>(p + at + 1), n);
     at += 1 + n;
@@ -38,6 +38,7 @@ bool ReadMenu(MenuHandle h, Menu* out) {
     it.mark = p[at + 2];
     it.style = p[at + 3];
     at += 4;
+    if (m.items.size() == size_t(kMaxMenuItems)) return false;  // more than the count can say
     m.items.push_back(std::move(it));
   }
   *out = std::move(m);
@@ -88,20 +89,57 @@ using namespace mantlet::menus;
 
 namespace {
 
-// Inserts items at index `at` (0-based), shifting the enable flags of later items.
-void insertItems(Menu& m, size_t at, const std::vector<Item>& items,
-                 const std::vector<bool>& enabled) {
-  for (size_t k = 0; k < items.size(); ++k) {
-    size_t pos = at + k;
-    m.items.insert(m.items.begin() + long(pos), items[k]);
-    // Bits above pos move up by one; the new item's bit is set as asked.
-    uint32_t item = uint32_t(pos + 1);
-    if (item < 32) {
-      uint32_t low = m.flags & ((1u << item) - 1);
-      uint32_t high = item < 31 ? (m.flags >> item) << (item + 1) : 0;
-      m.flags = low | high | (enabled[k] ? (1u << item) : 0);
-    }
+// The enable flags when an item is inserted at index pos (0-based): bits above it move up by
+// one, the new item's bit is set as asked; items 32 and above have no bit.
+void flagsForInsert(Menu& m, size_t pos, bool enabled) {
+  uint32_t item = uint32_t(pos + 1);
+  if (item < 32) {
+    uint32_t low = m.flags & ((1u << item) - 1);
+    uint32_t high = item < 31 ? (m.flags >> item) << (item + 1) : 0;
+    m.flags = low | high | (enabled ? (1u << item) : 0);
   }
+}
+
+void parseItems(const uint8_t* list, std::vector<Item>* items, std::vector<bool>* enabled);
+
+// Inserts item lists in turn: list i at index at(i, count so far), as one insertion each would,
+// but in one pass over the menu. The items before the insertion point are `front`; those after
+// it wait reversed on `back`, so moving the point on or inserting costs one step per item.
+// Stops at kMaxMenuItems; false when items were left out for that.
+template <class At>
+bool insertLists(Menu& m, const uint8_t* const* lists, int32_t count, At at) {
+  if (!lists) count = 0;
+  std::vector<Item> front, back;
+  size_t total = m.items.size();
+  size_t point = std::min(at(0, total), total);
+  front.reserve(total);
+  for (size_t i = 0; i < point; ++i) front.push_back(std::move(m.items[i]));
+  for (size_t i = total; i > point; --i) back.push_back(std::move(m.items[i - 1]));
+  bool whole = true;
+  std::vector<Item> add;
+  std::vector<bool> on;
+  for (int32_t i = 0; i < count && whole; ++i) {
+    // The point only moves on: each list goes at or after where the one before it went.
+    size_t target = std::min(std::max(at(i, total), front.size()), total);
+    while (front.size() < target) {
+      front.push_back(std::move(back.back()));
+      back.pop_back();
+    }
+    add.clear();
+    on.clear();
+    parseItems(lists[i], &add, &on);
+    if (total + add.size() > size_t(kMaxMenuItems)) {
+      add.resize(size_t(kMaxMenuItems) - total);
+      whole = false;
+    }
+    for (size_t k = 0; k < add.size(); ++k) flagsForInsert(m, front.size() + k, on[k]);
+    for (size_t k = add.size(); k > 0; --k) back.push_back(std::move(add[k - 1]));
+    total += add.size();
+  }
+  m.items = std::move(front);
+  m.items.reserve(total);
+  for (size_t i = back.size(); i > 0; --i) m.items.push_back(std::move(back[i - 1]));
+  return whole;
 }
 
 void parseItems(const uint8_t* list, std::vector<Item>* items, std::vector<bool>* enabled) {
@@ -230,35 +268,40 @@ int16_t MenuItemCount(MenuHandle menu) {
   return ReadMenu(menu, &m) ? int16_t(m.items.size()) : 0;
 }
 
-void AppendMenuItems(MenuHandle menu, const uint8_t* items) {
-  std::vector<Item> add;
-  std::vector<bool> on;
-  parseItems(items, &add, &on);
-  change(menu, [&](Menu& m) {
-    insertItems(m, m.items.size(), add, on);
-    return true;
-  });
-}
+void AppendMenuItems(MenuHandle menu, const uint8_t* items) { AppendMenuItemLists(menu, &items, 1); }
 
 void AppendMenuItemLiteral(MenuHandle menu, const uint8_t* text) {
   if (!text) return;
   Item it;
   it.text.assign(reinterpret_cast<const char*>(text + 1), text[0]);
   change(menu, [&](Menu& m) {
-    insertItems(m, m.items.size(), {it}, {true});
+    if (m.items.size() >= size_t(kMaxMenuItems)) return false;
+    flagsForInsert(m, m.items.size(), true);
+    m.items.push_back(std::move(it));
     return true;
   });
 }
 
 void AddMenuItemAfter(MenuHandle menu, const uint8_t* items, int16_t after) {
-  std::vector<Item> add;
-  std::vector<bool> on;
-  parseItems(items, &add, &on);
-  change(menu, [&](Menu& m) {
-    size_t at = size_t(std::clamp<int32_t>(after, 0, int32_t(m.items.size())));
-    insertItems(m, at, add, on);
-    return true;
+  AddMenuItemListsAfter(menu, &items, 1, after);
+}
+
+LayerError AppendMenuItemLists(MenuHandle menu, const uint8_t* const* lists, int32_t count) {
+  Menu m;
+  if (!ReadMenu(menu, &m)) return kErrBadHandle;
+  bool whole = insertLists(m, lists, std::max(count, 0), [](int32_t, size_t total) { return total; });
+  if (!WriteMenu(menu, m)) return kErrMemory;
+  return whole ? kNoErr : kErrParam;
+}
+
+LayerError AddMenuItemListsAfter(MenuHandle menu, const uint8_t* const* lists, int32_t count, int16_t after) {
+  Menu m;
+  if (!ReadMenu(menu, &m)) return kErrBadHandle;
+  bool whole = insertLists(m, lists, std::max(count, 0), [after](int32_t i, size_t) {
+    return size_t(std::max<int64_t>(int64_t(after) + i, 0));
   });
+  if (!WriteMenu(menu, m)) return kErrMemory;
+  return whole ? kNoErr : kErrParam;
 }
 
 void RemoveMenuItem(MenuHandle menu, int16_t item) {
@@ -292,6 +335,20 @@ void GetMenuItemString(MenuHandle menu, int16_t item, uint8_t* text) {
     text[0] = uint8_t(it->text.size());
     std::memcpy(text + 1, it->text.data(), it->text.size());
   }
+}
+
+int16_t VisitMenuItemStrings(MenuHandle menu, MenuItemTextVisitor visit, void* context) {
+  Menu m;
+  if (!visit || !ReadMenu(menu, &m)) return 0;
+  int16_t n = 0;
+  uint8_t text[256];
+  for (const Item& it : m.items) {
+    ++n;
+    text[0] = uint8_t(it.text.size());
+    std::memcpy(text + 1, it.text.data(), it.text.size());
+    if (!visit(context, n, text)) break;
+  }
+  return n;
 }
 
 void SetMenuItemString(MenuHandle menu, int16_t item, const uint8_t* text) {

@@ -43,9 +43,10 @@ void GetStringFromList(uint8_t* out, int16_t list, int16_t index) {
   int32_t at = 2;
   for (int16_t i = 1; i < index; ++i) {
     if (at >= size) return;
+    if (int64_t(at) + 1 + p[at] > size) return;
     at += 1 + p[at];
   }
-  if (at >= size || at + 1 + p[at] > size) return;
+  if (at >= size || int64_t(at) + 1 + p[at] > size) return;
   std::memcpy(out, p + at, size_t(1 + p[at]));
 }
 

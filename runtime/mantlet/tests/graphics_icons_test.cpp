@@ -296,6 +296,36 @@ TEST(Cursors, FromTheirData) {
   EXPECT_EQ(CursorFromData(d.data(), int32_t(d.size()) - 20, true, &c), kErrParam);
 }
 
+// Offsets near 4 GB must not wrap back inside the resource: each case would read far past it.
+TEST(Cursors, OffsetsNearFourGigabytesAreRefused) {
+  struct Case {
+    const char* what;
+    size_t at;        // where the 32-bit offset is stored
+    uint32_t value;
+  };
+  const std::vector<uint8_t> good = colorCursor();
+  const size_t tableField = 96 + 42;
+  const Case cases[] = {
+      {"pixel map", 2, 0xFFFFFFF0u},
+      {"pixel map at the last bytes", 2, uint32_t(good.size()) - 10},
+      {"pixels", 6, 0xFFFFFF00u},
+      {"pixels wrapping with the row sum", 6, 0xFFFFFFFFu - 100},
+      {"colour table", tableField, 0xFFFFFFFCu},
+      {"colour table wrapping with its entries", tableField, 0xFFFFFFF8u - 64},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> d = good;
+    d[c.at] = uint8_t(c.value >> 24);
+    d[c.at + 1] = uint8_t(c.value >> 16);
+    d[c.at + 2] = uint8_t(c.value >> 8);
+    d[c.at + 3] = uint8_t(c.value);
+    CursorImage img;
+    EXPECT_EQ(CursorFromData(d.data(), int32_t(d.size()), true, &img), kErrParam) << c.what;
+  }
+  CursorImage img;
+  EXPECT_EQ(CursorFromData(good.data(), -1, true, &img), kErrParam) << "a negative size";
+}
+
 TEST(ColorTables, StandardPalettes) {
   ColorTable* t8 = LoadColorTable(8);
   ASSERT_NE(t8, nullptr);

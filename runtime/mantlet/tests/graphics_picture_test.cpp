@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -265,6 +267,178 @@ TEST_F(PictureTest, OriginMovesWhileRecordingPlayBackInPlace) {
   EXPECT_EQ(replay.pixels(frame), direct.pixels(frame));
   EXPECT_EQ(GetPortPixel(replay.id, 10, 7), 0u);
   FreePicture(pic);
+}
+
+// Version 2 opcodes written by hand, in a picture block with the given frame.
+struct OpWriter {
+  std::vector<uint8_t> b = std::vector<uint8_t>(10, 0);
+  OpWriter() { u16(0x0011); u16(0x02FF); }
+  void u16(uint32_t v) { b.push_back(uint8_t(v >> 8)); b.push_back(uint8_t(v)); }
+  void rect(int16_t t, int16_t l, int16_t bo, int16_t r) { for (int16_t v : {t, l, bo, r}) u16(uint16_t(v)); }
+  // A clip region of k x k cells of c pixels, every other one inside, as rows of edge toggles.
+  void checkerClip(int32_t k, int32_t c) {
+    auto edgesOf = [&](int32_t row) {
+      std::vector<int32_t> e;
+      if (row >= k) return e;
+      for (int32_t i = 0; i < k; ++i)
+        if ((i + row) % 2 == 0) { e.push_back(i * c); e.push_back((i + 1) * c); }
+      // Touching cells never occur in a checkerboard row, so the edges are already distinct.
+      return e;
+    };
+    std::vector<uint8_t> body;
+    auto put = [&](int32_t v) { body.push_back(uint8_t(v >> 8)); body.push_back(uint8_t(v)); };
+    std::vector<int32_t> prev;
+    for (int32_t row = 0; row <= k; ++row) {
+      std::vector<int32_t> now = edgesOf(row), diff;
+      std::set_symmetric_difference(prev.begin(), prev.end(), now.begin(), now.end(), std::back_inserter(diff));
+      put(row * c);
+      for (int32_t x : diff) put(x);
+      put(0x7FFF);
+      prev = now;
+    }
+    put(0x7FFF);
+    u16(0x0001);
+    u16(uint32_t(10 + body.size()));
+    rect(0, 0, int16_t(k * c), int16_t(k * c));
+    b.insert(b.end(), body.begin(), body.end());
+  }
+  BlockHandle finish(ShortRect frame) {
+    u16(0x00FF);
+    std::memcpy(b.data() + 2, &frame, 8);
+    BlockHandle h = AllocRelocatableBlock(int32_t(b.size()));
+    std::memcpy(BlockData(h), b.data(), b.size());
+    return h;
+  }
+};
+
+// Origin opcodes add up in a width that cannot wrap; a sum that leaves what coordinates can
+// reach ends the playback instead of wrapping back into view.
+TEST_F(PictureTest, OriginOpcodesAddUpWithoutWrapping) {
+  struct Case {
+    const char* what;
+    int32_t count;
+    int16_t dh;
+    int16_t probeH;   // where the painted square shows, -1 when nothing may be drawn
+  };
+  const Case cases[] = {
+      {"two small moves", 2, -5, 15},
+      {"moves that sum to -2^32", 131072, -32768, -1},
+      {"70,000 moves of 32767", 70000, 32767, -1},
+  };
+  ShortRect frame = R(0, 0, 40, 40);
+  World w(frame);
+  SetCurrentDrawingWorld(w.id, 0);
+  for (const Case& c : cases) {
+    OpWriter op;
+    for (int32_t i = 0; i < c.count; ++i) { op.u16(0x000C); op.u16(uint16_t(c.dh)); op.u16(0); }
+    op.u16(0x0031);
+    op.rect(0, 0, 10, 10);
+    BlockHandle h = op.finish(frame);
+    EraseRectArea(&frame);
+    EXPECT_EQ(DrawPictureInRect(h, &frame), kNoErr) << c.what;
+    if (c.probeH >= 0) {
+      EXPECT_EQ(GetPortPixel(w.id, c.probeH, 5), 0u) << c.what;
+    } else {
+      for (int16_t x : {0, 5, 9, 20})
+        EXPECT_EQ(GetPortPixel(w.id, x, 5), 0xFFFFFFu) << c.what << " at " << x;
+    }
+    FreeRelocatableBlock(h);
+  }
+}
+
+// A clip region drawn at another size than the picture's frame is mapped band by band: the
+// work grows with the region, not with its square.
+TEST_F(PictureTest, ScaledClipRegionsCostWhatTheyHold) {
+  const int32_t k = 60, c = 2;
+  ShortRect frame = R(0, 0, int16_t(k * c), int16_t(k * c));
+  ShortRect big = R(0, 0, int16_t(k * c * 3 / 2), int16_t(k * c * 3 / 2));
+  World w(big);
+  SetCurrentDrawingWorld(w.id, 0);
+  OpWriter op;
+  op.checkerClip(k, c);
+  op.u16(0x0031);
+  op.rect(0, 0, int16_t(k * c), int16_t(k * c));
+  BlockHandle h = op.finish(frame);
+  EraseRectArea(&big);
+  ASSERT_EQ(DrawPictureInRect(h, &big), kNoErr);
+  const uint64_t spans = uint64_t(k) * k / 2;
+  EXPECT_GT(LastPictureWork(), spans);
+  EXPECT_LT(LastPictureWork(), 20 * spans);
+  // Cells of 2 pixels became cells of 3: (0, 0) inside, (1, 0) outside, (1, 1) inside.
+  EXPECT_EQ(GetPortPixel(w.id, 1, 1), 0u);
+  EXPECT_EQ(GetPortPixel(w.id, 4, 1), 0xFFFFFFu);
+  EXPECT_EQ(GetPortPixel(w.id, 4, 4), 0u);
+  EXPECT_EQ(GetPortPixel(w.id, 178, 178), 0u);
+  EXPECT_EQ(GetPortPixel(w.id, 175, 178), 0xFFFFFFu);
+  FreeRelocatableBlock(h);
+}
+
+// A picture's work is bounded: a region that unfolds past what a picture may hold, or clips
+// repeated until the work passes the bound, end the playback; what follows is not drawn.
+TEST_F(PictureTest, WorkOfOnePictureIsBounded) {
+  struct Case {
+    const char* what;
+    int32_t k;
+    int clips;
+  };
+  const Case cases[] = {
+      {"one region of more than 2^20 spans", 1500, 1},
+      {"a large region set again and again", 1000, 40},
+  };
+  ShortRect frame = R(0, 0, 40, 40);
+  World w(frame);
+  SetCurrentDrawingWorld(w.id, 0);
+  for (const Case& c : cases) {
+    OpWriter op;
+    for (int i = 0; i < c.clips; ++i) op.checkerClip(c.k, 1);
+    op.u16(0x0001);
+    op.u16(10);
+    op.rect(0, 0, 40, 40);
+    op.u16(0x0031);
+    op.rect(0, 0, 40, 40);
+    BlockHandle h = op.finish(frame);
+    EraseRectArea(&frame);
+    EXPECT_EQ(DrawPictureInRect(h, &frame), kNoErr) << c.what;
+    EXPECT_EQ(GetPortPixel(w.id, 1, 0), 0xFFFFFFu) << c.what;
+    EXPECT_LT(LastPictureWork(), (uint64_t(1) << 25) + (uint64_t(1) << 23)) << c.what;
+    FreeRelocatableBlock(h);
+  }
+  // Drawings are charged the pixels their boxes cover in the port: frames of the whole of a large
+  // port, cheap as each is to draw, add up to the bound long before the last one.
+  {
+    ShortRect large = R(0, 0, 1024, 1024);
+    World big(large);
+    SetCurrentDrawingWorld(big.id, 0);
+    OpWriter op;
+    for (int i = 0; i < 20000; ++i) {
+      op.u16(0x0030);
+      op.rect(0, 0, 1024, 1024);
+    }
+    op.u16(0x001A);
+    op.u16(0xFFFF); op.u16(0); op.u16(0);
+    op.u16(0x0031);
+    op.rect(10, 10, 20, 20);
+    BlockHandle h = op.finish(large);
+    EXPECT_EQ(DrawPictureInRect(h, &large), kNoErr);
+    EXPECT_EQ(GetPortPixel(big.id, 0, 0), 0u) << "the first frames are drawn";
+    EXPECT_EQ(GetPortPixel(big.id, 15, 15), 0xFFFFFFu) << "the end is not reached";
+    EXPECT_LT(LastPictureWork(), (uint64_t(1) << 25) + (uint64_t(1) << 23));
+    FreeRelocatableBlock(h);
+    SetCurrentDrawingWorld(w.id, 0);
+  }
+  // The same region once, and a picture well inside the bound, play to the end.
+  OpWriter op;
+  op.checkerClip(1000, 1);
+  op.u16(0x0001);
+  op.u16(10);
+  op.rect(0, 0, 40, 40);
+  op.u16(0x0031);
+  op.rect(0, 0, 40, 40);
+  BlockHandle h = op.finish(frame);
+  EraseRectArea(&frame);
+  EXPECT_EQ(DrawPictureInRect(h, &frame), kNoErr);
+  EXPECT_EQ(GetPortPixel(w.id, 1, 0), 0u);
+  FreeRelocatableBlock(h);
 }
 
 TEST_F(PictureTest, VersionOnePicturesPlay) {

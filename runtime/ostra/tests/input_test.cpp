@@ -99,13 +99,16 @@ TEST_F(Input, KeysAndTypedTextQueueKeyDownsInOrder) {
     std::vector<InputEvent> e = drain(kKeyMask);
     ASSERT_EQ(e.size(), c.messages.size());
     for (size_t i = 0; i < e.size(); ++i) {
-      EXPECT_EQ(e[i].message, c.messages[i]) << i;
+      int32_t message = e[i].message;  // packed fields are read by value
+      EXPECT_EQ(message, c.messages[i]) << i;
       if (i) {
-        EXPECT_EQ(e[i].when - e[i - 1].when, 1u);
+        uint32_t gap = e[i].when - e[i - 1].when;
+        EXPECT_EQ(gap, 1u);
       }
     }
     if (!e.empty()) {
-      EXPECT_EQ(e[0].modifiers, c.modifiers);
+      uint16_t modifiers = e[0].modifiers;
+      EXPECT_EQ(modifiers, c.modifiers);
     }
   }
   // Typed capitals come with Shift held.

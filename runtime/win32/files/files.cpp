@@ -34,7 +34,7 @@ void CloseOpenHandle(void* object) {
   OpenHandle* h = static_cast<OpenHandle*>(object);
   close(h->fd);
   ReleaseOpenFileSlot(h->slot);
-  if (h->deleteOnClose) unlink(h->linuxPath.c_str());
+  if (h->deleteOnClose && unlink(h->linuxPath.c_str()) == 0) NoteLinuxFolderChange(h->linuxPath.c_str());
   delete h;
 }
 
@@ -126,6 +126,8 @@ DWORD CopyLinuxFile(const std::string& from, const std::string& to, bool failIfE
     close(out);
   }
   close(in);
+  // The temporary name came and went, and the target may have come: the folder is read again.
+  NoteLinuxFolderChange(to.c_str());
   if (ok) {
     int rc = failIfExists ? renameat2(AT_FDCWD, tmpl.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE)
                           : rename(tmpl.c_str(), to.c_str());
@@ -296,6 +298,7 @@ WIN32_API HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, SECURITY_AT
     if (created) unlink(r.linuxPath.c_str());
     return Fail(ERROR_SHARING_VIOLATION, INVALID_HANDLE_VALUE);
   }
+  if (created) NoteLinuxCreate(r.linuxPath.c_str());
   if (existed && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING)) {
     if (ftruncate(fd, 0) != 0) {
       int e = errno;
@@ -479,8 +482,10 @@ WIN32_API BOOL MoveFileA(LPCSTR from, LPCSTR to) {
   if (unlink(a.linuxPath.c_str()) != 0) {
     int ue = errno;
     unlink(target.c_str());  // the original stays; the copy goes
+    NoteLinuxFolderChange(target.c_str());
     return Fail(WindowsErrorOfErrno(ue), 0);
   }
+  NoteLinuxFolderChange(a.linuxPath.c_str());
   return 1;
 }
 
@@ -526,6 +531,7 @@ WIN32_API BOOL DeleteFileA(LPCSTR path) {
   if (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR)) return Fail(ERROR_ACCESS_DENIED, 0);  // read-only
   if (BlockedBySharing(st)) return Fail(ERROR_SHARING_VIOLATION, 0);
   if (unlink(r.linuxPath.c_str()) != 0) return Fail(WindowsErrorOfErrno(errno), 0);
+  NoteLinuxFolderChange(r.linuxPath.c_str());
   return 1;
 }
 
@@ -539,6 +545,7 @@ WIN32_API BOOL CreateDirectoryA(LPCSTR path, SECURITY_ATTRIBUTES* security) {
   if (r.readOnly) return Fail(ERROR_WRITE_PROTECT, 0);
   if (!Stat(ParentOf(r.linuxPath), st) || !S_ISDIR(st.st_mode)) return Fail(ERROR_PATH_NOT_FOUND, 0);
   if (mkdir(r.linuxPath.c_str(), 0777) != 0) return Fail(WindowsErrorOfErrno(errno), 0);
+  NoteLinuxCreate(r.linuxPath.c_str());
   return 1;
 }
 
@@ -553,6 +560,7 @@ WIN32_API BOOL RemoveDirectoryA(LPCSTR path) {
   if (r.readOnly) return Fail(ERROR_WRITE_PROTECT, 0);
   if (rmdir(r.linuxPath.c_str()) != 0)
     return Fail(errno == EEXIST ? DWORD(ERROR_DIR_NOT_EMPTY) : WindowsErrorOfErrno(errno), 0);
+  NoteLinuxFolderChange(r.linuxPath.c_str());
   return 1;
 }
 

@@ -277,6 +277,68 @@ TEST_F(ChoicewellTest, MenusFromArraysAndBack) {
   EXPECT_EQ(host.GetText("t"), "T");
 }
 
+// The items of a menu with their enabled states (items past 31 have none of their own).
+std::vector<std::string> ItemsAndStates(MenuHandle menu) {
+  std::vector<std::string> out;
+  for (int16_t i = 1; i <= MenuItemCount(menu); ++i) {
+    uint8_t s[256];
+    GetMenuItemString(menu, i, s);
+    out.push_back(std::string(reinterpret_cast<char*>(s + 1), s[0]) + (MenuItemIsEnabled(menu, i) ? "" : " (off)"));
+  }
+  return out;
+}
+
+// Elements added after an item go in as one insertion per element would put them, also when an
+// element holds several items, none, or a disabled one, and wherever the insertion point lies.
+TEST_F(ChoicewellTest, ArrayItemsGoWhereOneInsertionPerElementPutsThem) {
+  const std::vector<std::string> elements = {"x;y", "(z", "", "u;v;w", "t"};
+  host.SetTextArray("els", elements);
+  for (int16_t after : {-5, 0, 1, 2, 3, 40}) {
+    ClearMenuBar();
+    Make(100, "T", "A;(B;C");
+    MenuHandle reference = NewEmptyMenu(31700, reinterpret_cast<const uint8_t*>("\x01T"));
+    AppendMenuItems(reference, reinterpret_cast<const uint8_t*>("\x06" "A;(B;C"));
+    for (size_t i = 0; i < elements.size(); ++i) {
+      std::string p = std::string(1, char(elements[i].size())) + elements[i];
+      AddMenuItemAfter(reference, reinterpret_cast<const uint8_t*>(p.data()), int16_t(after + int16_t(i)));
+    }
+    for (const char* form : {"AddItemsFromArray(100; els; ", "AddItemsFromArrayName(100; \"els\"; "}) {
+      ClearMenuBar();
+      Make(100, "T", "A;(B;C");
+      ASSERT_EQ(host.Run("Choicewell." + std::string(form) + std::to_string(after) + ")"), "") << form;
+      EXPECT_EQ(ItemsAndStates(FindMenuById(100)), ItemsAndStates(reference)) << form << after;
+    }
+    FreeMenu(reference);
+  }
+}
+
+// A menu counts its items in 16 bits: an array of 40,000 elements fills it to 32,767 items and
+// no further, the count never wraps, and the menu reads back whole.
+TEST_F(ChoicewellTest, MenusFromLargeArraysStopAtTheMostItemsAMenuCounts) {
+  std::vector<std::string> many;
+  for (int i = 1; i <= 40000; ++i) many.push_back("i" + std::to_string(i));
+  host.SetTextArray("many", many);
+  host.SetInteger("id", 100);
+  ASSERT_EQ(host.Run("Choicewell.CreateMenuFromArray(0; 0; \"Big\"; many; id)"), "");
+  EXPECT_EQ(Eval("ItemCount(100)"), "32767");
+  EXPECT_EQ(Eval("ItemText(100; 32767)"), "i32767");
+  EXPECT_EQ(Eval("FindItem(100; \"i32000\")"), "32000");
+  EXPECT_EQ(Eval("FindItem(100; \"i32768\")"), "0");
+  ASSERT_EQ(host.Run("Choicewell.AddItemsFromArray(100; many; 5)\nChoicewell.AddItems(100; \"more\"; 0)"), "");
+  EXPECT_EQ(Eval("ItemCount(100)"), "32767");
+  ASSERT_EQ(host.Run("array back: text[1]\nn := Choicewell.MenuToArray(100; back)"), "");
+  EXPECT_EQ(host.GetLongint("n"), 32767);
+  std::vector<std::string> back = host.GetTextArray("back");
+  ASSERT_EQ(back.size(), 32767u);
+  EXPECT_EQ(back.front(), "i1");
+  EXPECT_EQ(back.back(), "i32767");
+  // Taking items out makes room again.
+  ASSERT_EQ(host.Run("Choicewell.RemoveItem(100; 1)\nChoicewell.AddItemsFromArrayName(100; \"many\"; 0)"), "");
+  EXPECT_EQ(Eval("ItemCount(100)"), "32767");
+  EXPECT_EQ(Eval("ItemText(100; 1)"), "i1");
+  EXPECT_EQ(Eval("ItemText(100; 2)"), "i2");
+}
+
 TEST_F(ChoicewellTest, MenuToArrays) {
   Make(100, "Colours", "Red;Green");
   ASSERT_EQ(host.Run("array named: text[5]\nn := Choicewell.MenuToArrayName(100; \"named\")"), "");

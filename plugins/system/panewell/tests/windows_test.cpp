@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "host/mantlet/clock.h"
 #include "host/mantlet/graphics.h"
@@ -171,6 +172,48 @@ TEST_F(PanewellWindows, ZoomOutlineLeavesTheScreenAsItWas) {
                               static_cast<const uint32_t*>(map->baseAddress) +
                                   rows * (map->rowBytes & 0x3FFFFFFF) / 4);
   EXPECT_TRUE(before == after);
+}
+
+// Rectangles at the ends of the 16-bit range: the zoom's side differences and the new size are
+// computed in a width that holds them, the screen is left as it was, and a content rectangle
+// whose size does not fit a window is refused.
+TEST_F(PanewellWindows, ExtremeRectanglesNeitherOverflowNorWrap) {
+  WindowRef w = Open(kWindowDocument, true, 100, 80);
+  DrawingPort screen = DevicePort(MainGraphicsDevice());
+  const PixelMap* map = GetPortPixelMap(screen);
+  ASSERT_NE(map, nullptr);
+  auto pixels = [&] {
+    const auto* p = static_cast<const uint32_t*>(map->baseAddress);
+    return std::vector<uint32_t>(p, p + 768 * (map->rowBytes & 0x3FFFFFFF) / 4);
+  };
+  std::vector<uint32_t> before = pixels();
+  const char* zooms[] = {
+      "-32768; -32768; 32767; 32767; 32767; 32767; -32768; -32768",
+      "32767; 32767; -32768; -32768; -32768; -32768; 32767; 32767",
+      "-32768; 0; 32767; 10; 0; -32768; 10; 32767",
+  };
+  for (const char* z : zooms) {
+    EXPECT_EQ(host.Run(std::string("Panewell.ZoomRects(") + z + ")"), "") << z;
+    EXPECT_TRUE(pixels() == before) << z;
+  }
+  ShortRect was;
+  GetWindowContentRect(w, &was);
+  const char* refused[] = {"-32768; -32768; 32767; 32767", "-32768; 10; 32767; 20", "10; -32768; 20; 32767"};
+  for (const char* r : refused) {
+    for (const char* zoom : {"true", "false"}) {
+      EXPECT_EQ(host.Run("Panewell.SetContentRect(" + W(w) + "; " + r + "; " + zoom + ")"), "") << r;
+      ShortRect now;
+      GetWindowContentRect(w, &now);
+      EXPECT_TRUE(RectsEqual(&now, &was)) << r << " " << zoom;
+    }
+  }
+  // A rectangle at the far corner of the range still fits, and is taken; the outline's target
+  // lies past the range and is cut to it (the window leaves the screen, so the screen changes).
+  EXPECT_EQ(host.Run("Panewell.SetContentRect(" + W(w) + "; 32000; 32000; 32700; 32700; true)"), "");
+  ShortRect now;
+  GetWindowContentRect(w, &now);
+  EXPECT_EQ(now.left, 32000);
+  EXPECT_EQ(now.bottom, 32700);
 }
 
 TEST_F(PanewellWindows, FreezeKeepsAPictureOfTheContent) {

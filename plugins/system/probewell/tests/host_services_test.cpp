@@ -283,10 +283,13 @@ TEST_F(ProbewellHost, StructureFlagsListsAndDetails) {
   } cases[] = {
       {"Probewell.TableFlagged(1)", "False"},
       {"Probewell.TableFlagged(3)", "True"},
-      {"Probewell.TableFlagged(9)", "True"},  // no such table
+      {"Probewell.TableFlagged(9)", "False"},  // no such table: the host's error
+      {"Probewell.TableFlagged(0)", "False"},
+      {"Probewell.TableFlagged(-1)", "False"},
       {"Probewell.FieldFlagged(1; 2)", "True"},
       {"Probewell.FieldFlagged(1; 3)", "False"},
-      {"Probewell.FieldFlagged(1; 9)", "True"},
+      {"Probewell.FieldFlagged(1; 9)", "False"},  // no such field
+      {"Probewell.FieldFlagged(9; 2)", "False"},  // no such table
   };
   for (const Case& c : cases) EXPECT_EQ(host_.Eval(c.expression), c.expected) << c.expression;
 
@@ -318,6 +321,15 @@ TEST_F(ProbewellHost, StructureFlagsListsAndDetails) {
   ASSERT_EQ(host_.Run("Probewell.FieldDetails(1; 7; a; b; c; n)"), "");
   EXPECT_EQ(host_.GetInteger("b"), 0);
   EXPECT_EQ(host_.GetText("n"), "");
+}
+
+// Through the host's own services: a table or field that does not exist is not flagged.
+TEST(ProbewellRealHost, NoSuchTableOrFieldIsNotFlagged) {
+  TestHost host{"Probewell"};
+  ASSERT_EQ(host.Problems(), "");
+  for (const char* expression : {"Probewell.TableFlagged(99)", "Probewell.TableFlagged(-5)",
+                                 "Probewell.FieldFlagged(99; 1)", "Probewell.FieldFlagged(1; 99)"})
+    EXPECT_EQ(host.Eval(expression), "False") << expression;
 }
 
 TEST_F(ProbewellHost, TableAndFieldAtPoint) {
