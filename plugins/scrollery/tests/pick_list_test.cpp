@@ -532,3 +532,36 @@ TEST_F(PickList, DraggingAColumnEdgeResizesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PickList, BooleanLabelsSizeTheirColumn) {
+  // The column measures itself by the longer of its two labels.
+  struct Case {
+    const char* format;
+    const char* longer;  // a format whose labels are as wide as the case's
+  } cases[] = {
+      {"Yes;No", "Yes;No"},
+      {"Absolutely;Never", "Absolutely;x"},
+      {"Yes", "True;False"},           // no ';': True and False
+      {"Yes;", "True;False"},          // nothing after the ';': the same
+      {"up;down;sideways", "x;sideways"},  // split at the last ';': "up;down" and "sideways"
+  };
+  auto width = [](const std::string& format) {
+    testkit::TestHost host({"Scrollery"});
+    EXPECT_EQ(host.Run("array k: longint[2]\narray b: boolean[2]\nScrollery.SetColumnTitles(\"K\"; \"B\")\n"
+                       "Scrollery.SetColumnFormat(2; \"" + format + "\")\npresskey(\"return\")\n"
+                       "row := Scrollery.PickList(k; b)\nvar w1, w2: integer\n"
+                       "Scrollery.FinalWidths(w1; w2)\n"),
+              "");
+    return host.GetInteger("w2");
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    EXPECT_EQ(width(c.format), width(c.longer));
+  }
+  EXPECT_GT(width("Absolutely;Never"), width("Yes;No"));
+  EXPECT_GT(width("up;down;sideways"), width("up;x"));
+}
+
+}  // namespace
