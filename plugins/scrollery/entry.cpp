@@ -12,16 +12,13 @@
 namespace scrollery {
 namespace {
 
-HostServiceEntry gHost = nullptr;
 BlockHandle gGlobalsBlock = 0;
 PickSettings* gRunning = nullptr;  // the settings of the dialog that runs
 
-constexpr FourCharCode kTypeMap = 0x58524D50;    // 'XRMP'
 constexpr FourCharCode kTypeStrings = 0x53545223;  // 'STR#'
 constexpr FourCharCode kTypeCursor = 0x43555253;   // 'CURS'
 constexpr FourCharCode kTypeDialog = 0x444C4F47;   // 'DLOG'
-constexpr FourCharCode kTypePalette = 0x706C7474;  // 'pltt'
-constexpr FourCharCode kTypePatterns = 0x50415423; // 'PAT#'
+const uint8_t kMapName[] = "\x0dScrollery map";
 
 void StoreTitle(uint8_t* dst, const uint8_t* src) {
   int n = src ? src[0] : 0;
@@ -31,7 +28,8 @@ void StoreTitle(uint8_t* dst, const uint8_t* src) {
 }
 
 void StartPlugin(void** params, intptr_t* data) {
-  gHost = reinterpret_cast<HostServiceEntry>(params[3]);
+  SetListHostEntry(reinterpret_cast<HostServiceEntry>(params[3]));
+  SetListMapName(kMapName);
   gGlobalsBlock = AllocZeroedRelocatableBlock(sizeof(PickListGlobals));
   if (!gGlobalsBlock) return;
   LockBlock(gGlobalsBlock);
@@ -39,16 +37,12 @@ void StartPlugin(void** params, intptr_t* data) {
   PickListGlobals* g = Globals();
   GraphicsDevice main = MainGraphicsDevice();
   if (GetDeviceBounds(main, &g->screenRect) != 0) AssignRect(&g->screenRect, 0, 0, 1024, 768);
-  g->resizeCursorId = PickResourceId(kTypeCursor, kLocalCursorResize);
-  g->formatListId = PickResourceId(kTypeStrings, kLocalFormatList);
-  g->fontListId = PickResourceId(kTypeStrings, kLocalFontList);
-  g->dialogId = PickResourceId(kTypeDialog, kLocalDialog);
-  g->colourNamesId = PickResourceId(kTypeStrings, kLocalColourNames);
-  g->patternNamesId = PickResourceId(kTypeStrings, kLocalPatternNames);
-  g->paletteId = PickResourceId(kTypePalette, kLocalPalette);
-  g->patternListId = PickResourceId(kTypePatterns, kLocalPatternList);
-  // Every screen here draws in colour.
+  g->resizeCursorId = GridResourceId(kTypeCursor, kLocalCursorResize);
+  g->formatListId = GridResourceId(kTypeStrings, kLocalFormatList);
+  g->fontListId = GridResourceId(kTypeStrings, kLocalFontList);
+  g->dialogId = GridResourceId(kTypeDialog, kLocalDialog);
   g->colourAvailable = GetDevicePixelDepth(main) > 1 ? 1 : 0;
+  SetListColourAvailable(g->colourAvailable != 0);
 }
 
 void FreeProcessSettings(int slot);
@@ -309,39 +303,6 @@ PickListGlobals* Globals() {
 }
 
 PickSettings* CurrentSettings() { return gRunning; }
-
-void CallHostService(int16_t n, ServiceBlock* block) {
-  if (!gHost) {
-    block->error = -1;
-    return;
-  }
-  gHost(n, block);
-}
-
-int16_t GetHostVersion() {
-  ServiceBlock b{};
-  CallHostService(kServiceGetHostEnvironment, &b);
-  int32_t v = b.value2;
-  if (v < 0x600) v -= 512;
-  return int16_t(v);
-}
-
-int16_t GetProcessNumber() {
-  if (GetHostVersion() - 512 < 768) return 1;
-  ServiceBlock b{};
-  CallHostService(kServiceCurrentProcessNumber, &b);
-  return int16_t(b.value1);
-}
-
-int16_t PickResourceId(FourCharCode type, int16_t local) {
-  ServiceBlock b{};
-  CallHostService(kServiceGetResourceMapId, &b);
-  if (b.error != 0 || b.value1 == 0) return 0;
-  BlockHandle map = FindResourceByIdAllFiles(kTypeMap, int16_t(b.value1));
-  int16_t installed = 0;
-  if (!map || !FindResourceMapEntry(map, type, local, &installed)) return 0;
-  return installed;
-}
 
 void ResetPickSettings(PickSettings* s) {
   s->okTitle[0] = s->cancelTitle[0] = s->promptText[0] = 0;
