@@ -273,9 +273,11 @@ bool HeaderClickSort(ListAreaRecord* area, int16_t column, uint16_t modifiers) {
   if (!area || area != gArea) return false;
   ListAreaRecord& a = *gArea;
   if ((modifiers & kModCommand) && a.headerDialogClick) {
-    if (RunSortDialog() == 1) {
-      RefreshCurrentArea();
-      if (!gArea) return true;
+    int16_t answer = LockColumnArrays() ? RunSortDialog() : 0;
+    RefreshCurrentArea();
+    if (!gArea) return true;
+    UnlockColumnArrays();
+    if (answer == 1) {
       InvalidateAreaRect(gArea->areaRect);
       gArea->eventCode = -6;
       Notify();

@@ -501,7 +501,10 @@ int16_t RunSortDialog() {
         gArea->sortSpec[k] = d.levels[k].direction == 2 ? int16_t(-c) : c;
       }
       if (d.levelCount < kMaxArraysPerCall) gArea->sortSpec[d.levelCount] = 0;
-      answer = SortNow() ? 1 : 0;
+      // Host code may have rebound columns while the dialog waited: the array data is found
+      // again before the rows move.
+      if (LockColumnArrays()) answer = SortNow() ? 1 : 0;
+      UnlockColumnArrays();
     }
     if (d.columnBar) FreeControl(d.columnBar);
     FreeDialog(d.dialog);
