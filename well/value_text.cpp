@@ -108,20 +108,56 @@ void DateFromText(const uint8_t* text, DateValue* out) {
   if (status == 0 || status == 1) *out = DateValue{r.day, r.month, r.year};
 }
 
-double RealFromText(uint8_t* text) {
+namespace {
+
+// One number of host code: an optional minus sign, then digits with at most one point, with a
+// digit somewhere.
+bool isPlainNumber(const uint8_t* s) {
+  int i = 1, n = s[0];
+  if (i <= n && s[i] == '-') ++i;
+  bool digit = false, point = false;
+  for (; i <= n; ++i) {
+    if (s[i] >= '0' && s[i] <= '9') digit = true;
+    else if (s[i] == '.' && !point) point = true;
+    else return false;
+  }
+  return digit;
+}
+
+}  // namespace
+
+bool RealFromNumberText(uint8_t* text, double* value) {
+  *value = 0;
+  bool blank = true;
+  for (int i = 1; i <= text[0]; ++i) blank = blank && (text[i] == ' ' || text[i] == '\t');
   static const uint8_t kNumberCharacters[] = "\x0C" "1234567890.-";
   KeepCharactersInSet(text, kNumberCharacters);
-  BlockHandle code = HandleFromPascal(text);
-  if (!code) return 0;
+  if (blank) return true;
+  if (!isPlainNumber(text)) return false;
+  // A whole number longer than host code's integers is read as a real: it gets its point.
+  uint8_t code[257];
+  std::memcpy(code, text, size_t(text[0]) + 1);
+  if (FindCharInPascal('.', code) < 0 && code[0] > 18) {
+    if (code[0] == 255) return false;  // no room for the point: more digits than any real has
+    code[++code[0]] = '.';
+  }
+  BlockHandle block = HandleFromPascal(code);
+  if (!block) return false;
   VariableRecord result{};
   result.type = kTypeReal;
-  ServiceBlock block{};
-  block.pointer = reinterpret_cast<void*>(uintptr_t(code));
-  block.result = &result;
-  int16_t error = CallHostService(kServiceEvaluate, &block);
-  FreeRelocatableBlock(code);
-  if (error != kHostNoError || result.type != kTypeReal) return 0;
-  return result.value.real;
+  ServiceBlock service{};
+  service.pointer = reinterpret_cast<void*>(uintptr_t(block));
+  service.result = &result;
+  int16_t error = CallHostService(kServiceEvaluate, &service);
+  FreeRelocatableBlock(block);
+  if (error != kHostNoError || result.type != kTypeReal) return false;
+  *value = result.value.real;
+  return true;
+}
+
+double RealFromText(uint8_t* text) {
+  double value = 0;
+  return RealFromNumberText(text, &value) ? value : 0;
 }
 
 int32_t LongFromPascal(const uint8_t* text) { return DecimalStringToNumber(text); }
@@ -152,7 +188,7 @@ int16_t SetHostFieldFromText(int16_t table, int16_t field, const TextValue* text
       }
       break;
     case kFieldReal:
-      block.real = isNull ? 0 : RealFromText(s);
+      if (!isNull && !RealFromNumberText(s, &block.real)) return kErrParam;  // not a number
       break;
     case kFieldInteger:
       block.integer = isNull ? 0 : int16_t(LongFromPascal(s));

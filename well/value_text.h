@@ -40,12 +40,18 @@ void DateFromText(const uint8_t* text, DateValue* out);
 // Keeps, in the caller's string, only digits, points and minus signs, and has the host evaluate
 // what is left; 0 when the host cannot.
 double RealFromText(uint8_t* text);
+// The same, telling a number from a text that holds none: a blank text (nothing or only blanks,
+// as a number never set) reads as 0; a text whose kept characters are not one number (an
+// optional minus sign, digits with at most one point) is not given to the host and answers
+// false, so a stray text never stops the host's code.
+bool RealFromNumberText(uint8_t* text, double* value);
 int32_t LongFromPascal(const uint8_t* text);
 
 // Converts the text to the type of the host field and stores it in the table's current record.
 // "$NULL" (exactly) stores the field's empty value. Boolean fields take true for a text starting
 // with T, Y or 1 (either case), time fields "h:m:s" as seconds; a picture field is left alone.
-// Returns the host's error word.
+// A real field takes a blank text as 0 and refuses a text that is not a number (-50, nothing
+// stored). Otherwise returns the host's error word.
 int16_t SetHostFieldFromText(int16_t table, int16_t field, const TextValue* text);
 
 }  // namespace well

@@ -1,10 +1,10 @@
-// The Windows calls of message-based DDE: global atoms, shareable global memory blocks, window
-// classes and hidden windows with window procedures, a posted-message queue, and the DDE lParam
-// pairs. Conversations run between windows of this process: a "peer" window stands for a window
+// The Windows calls of message-based DDE: global atoms, window classes and hidden windows with
+// window procedures, a posted-message queue, and the DDE lParam pairs; the data blocks are the
+// process's global memory blocks (host/win32/global_memory.h). Conversations run between windows of this process: a "peer" window stands for a window
 // of another program (a DDE server in tests), whose posted messages the layer delivers in the
 // peer's own turn, while the caller's thread takes its own with PeekMessageA.
 //
-// Window, block and pair handles are 32-bit numbers of the layer's registries, never addresses.
+// Window and pair handles are 32-bit numbers of the layer's registries, never addresses.
 // The queue has a Linux descriptor, readable while messages wait, for the event layer's wait.
 #pragma once
 
@@ -12,6 +12,7 @@
 
 #include "host/win32/api.h"
 #include "host/win32/base.h"
+#include "host/win32/global_memory.h"
 
 extern "C" {
 
@@ -19,7 +20,6 @@ extern "C" {
 #define DDE_ENTRY(name) __asm__("w32dde_" #name) WIN32_API
 
 typedef uint16_t ATOM;
-typedef uint32_t HGLOBAL;
 typedef uintptr_t WPARAM;
 typedef intptr_t LPARAM;
 typedef intptr_t LRESULT;
@@ -39,7 +39,6 @@ enum : UINT {
   WM_DDE_LAST = 0x03E8,
 };
 enum : UINT { CS_GLOBALCLASS = 0x4000, PM_NOREMOVE = 0, PM_REMOVE = 1, CF_TEXT = 1 };
-enum : UINT { GMEM_MOVEABLE = 0x0002, GMEM_ZEROINIT = 0x0040, GMEM_DDESHARE = 0x2000 };
 enum : int32_t { GWL_HINSTANCE = -6, SW_HIDE = 0, SW_SHOWDEFAULT = 10 };
 // Errors: 1400 no such window, 1407 no such class, 1410 the class exists, 1413 a bad index.
 constexpr HWND HWND_BROADCAST = 0xFFFF;
@@ -72,13 +71,6 @@ ATOM GlobalAddAtomA(const char* name) DDE_ENTRY(GlobalAddAtomA);
 ATOM GlobalDeleteAtom(ATOM atom) DDE_ENTRY(GlobalDeleteAtom);   // 0 when deleted or unknown
 ATOM GlobalFindAtomA(const char* name) DDE_ENTRY(GlobalFindAtomA);
 UINT GlobalGetAtomNameA(ATOM atom, char* buffer, int32_t size) DDE_ENTRY(GlobalGetAtomNameA);
-
-// Global memory blocks; a lock answers the block's bytes, which stay put while it is locked.
-HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) DDE_ENTRY(GlobalAlloc);
-void* GlobalLock(HGLOBAL block) DDE_ENTRY(GlobalLock);
-BOOL GlobalUnlock(HGLOBAL block) DDE_ENTRY(GlobalUnlock);
-HGLOBAL GlobalFree(HGLOBAL block) DDE_ENTRY(GlobalFree);   // 0 on success, else the block
-DWORD GlobalSize(HGLOBAL block) DDE_ENTRY(GlobalSize);
 
 // Windows: a class with a procedure and extra bytes; windows of it, all top-level and hidden.
 ATOM RegisterClassA(const WNDCLASSA* wc) DDE_ENTRY(RegisterClassA);
@@ -116,7 +108,8 @@ HWND CreatePeerWindow(WNDPROC proc, int32_t extraBytes) DDE_ENTRY(CreatePeerWind
 int32_t DeliverPeerMessages(void) DDE_ENTRY(DeliverPeerMessages);
 // Readable while the queue holds a message; for RegisterWaitDescriptor.
 int DdeQueueDescriptor(void) DDE_ENTRY(DdeQueueDescriptor);
-// Counts for tests: live windows, atoms, blocks and pairs of the layer.
+// Counts for tests: live windows, atoms, pairs and queued messages of the layer, and the global
+// memory blocks of the process (host/win32/global_memory.h).
 struct DdeCounts {
   int32_t windows;
   int32_t atoms;
@@ -125,7 +118,8 @@ struct DdeCounts {
   int32_t queued;
 };
 void GetDdeCounts(DdeCounts* out) DDE_ENTRY(GetDdeCounts);
-// Destroys every window and class, empties the queue and frees every atom, block and pair.
+// Destroys every window and class, empties the queue and frees every atom and pair, and every
+// global memory block of the process.
 void ResetDde(void) DDE_ENTRY(ResetDde);
 
 }  // extern "C"

@@ -275,6 +275,19 @@ void ReadBytesCommand(void** params, ResultCell* result) {
   ReadIntoText(ref, mark, count, static_cast<TextValue*>(result->address));
 }
 
+// A line longer than a text can hold comes back in parts: the first kMaxTextLength bytes, with
+// the mark past them, so that a loop reading line after line always moves on. The status says
+// the line went on (-108).
+int16_t ReadLongLinePart(FileRef ref, int32_t mark, TextValue* out) {
+  LayerError e = ReadIntoText(ref, mark, kMaxTextLength, out);
+  if (e != kNoErr && e != kErrEndOfFile) {
+    SetFileMark(ref, kMarkFromStart, mark);
+    return e;
+  }
+  SetFileMark(ref, kMarkFromStart, mark + out->length);
+  return kErrMemory;
+}
+
 int16_t ReadToDelimiterCommand(void** params, ResultCell* result) {
   FileRef ref = RefParam(params, 0);
   int32_t mark;
@@ -286,10 +299,7 @@ int16_t ReadToDelimiterCommand(void** params, ResultCell* result) {
   int32_t found;
   e = FindForward(ref, mark, delimiter + 1, delimiter[0], &found);
   if (e == kNoErr) {
-    if (found - mark > kMaxTextLength) {
-      SetFileMark(ref, kMarkFromStart, mark);
-      return kErrMemory;
-    }
+    if (found - mark > kMaxTextLength) return ReadLongLinePart(ref, mark, out);
     e = ReadIntoText(ref, mark, found - mark, out);
     // After the delimiter, so the next read starts on the next line.
     SetFileMark(ref, kMarkFromStart, e == kNoErr ? found + delimiter[0] : mark);
@@ -308,10 +318,7 @@ int16_t ReadToDelimiterCommand(void** params, ResultCell* result) {
     out->length = 0;
     return e != kNoErr ? e : LayerError(kErrEndOfFile);
   }
-  if (length - mark > kMaxTextLength) {
-    SetFileMark(ref, kMarkFromStart, mark);
-    return kErrMemory;
-  }
+  if (length - mark > kMaxTextLength) return ReadLongLinePart(ref, mark, out);
   e = ReadIntoText(ref, mark, length - mark, out);
   if (e != kNoErr && e != kErrEndOfFile) {
     SetFileMark(ref, kMarkFromStart, mark);

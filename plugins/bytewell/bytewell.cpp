@@ -9,6 +9,7 @@
 #include "host/mantlet/memory.h"
 #include "host/ostra.h"
 #include "well/contract.h"
+#include "well/entry_shell.h"
 #include "well/host_entry.h"
 #include "well/strings.h"
 #include "well/text_values.h"
@@ -93,21 +94,13 @@ void Dispatch(int32_t selector, void** params, ResultCell* result) {
   }
 }
 
+constexpr well::EntryShell kEntry{.lastSelector = kLastSelector, .dispatch = Dispatch};
+
 }  // namespace
 
 }  // namespace bytewell
 
 OSTRA_EXPORT void OstraPack(int32_t selector, void** params, intptr_t* data, ResultCell* result) {
-  (void)data;  // no state between calls
-  if (selector == kSelectorStart) {
-    if (params) well::WellStart(reinterpret_cast<HostServiceEntry>(params[3]));
-    return;
-  }
-  if (selector == kSelectorStop || selector < 1 || selector > bytewell::kLastSelector) return;
-  if (!result) return;
-  try {
-    bytewell::Dispatch(selector, params, result);
-  } catch (...) {
-    // Nothing may cross the entry point; a command that ran out of memory reports nothing.
-  }
+  well::RunEntry(bytewell::kEntry, selector, params, data, result);
 }
+

@@ -24,9 +24,9 @@ static_assert(sizeof kWinSockErrorCodes / sizeof kWinSockErrorCodes[0] == 38, "3
 
 const int16_t kPlatformErrorCodes[] = {
     -33, -34, -35, -36, -37, -38, -39, -42, -43, -44, -45, -46, -47, -48, -49, -54, -57, -59, -61,
-    -108, -120,
+    -108, -120, -50, 32,
 };
-static_assert(sizeof kPlatformErrorCodes / sizeof kPlatformErrorCodes[0] == 21, "21 entries");
+static_assert(sizeof kPlatformErrorCodes / sizeof kPlatformErrorCodes[0] == 23, "23 entries");
 
 }  // namespace
 
@@ -39,15 +39,13 @@ void StatusText(int16_t code, uint8_t* out) {
       index = int16_t(n + 1);
     }
   }
-  if (!list && code < 0) {
-    for (size_t n = 0; n < std::size(kPlatformErrorCodes) && !list; n++) {
-      if (code == kPlatformErrorCodes[n]) {
-        list = kListPlatformErrors;
-        index = int16_t(n + 1);
-      }
+  for (size_t n = 0; n < std::size(kPlatformErrorCodes) && !list; n++) {
+    if (code == kPlatformErrorCodes[n]) {
+      list = kListPlatformErrors;
+      index = int16_t(n + 1);
     }
-    if (!list) return;
   }
+  if (!list && code < 0) return;
   if (!list && code > 9999) {
     list = kListStatuses;
     index = int16_t(code - 9999);

@@ -46,6 +46,8 @@ const char* const kPlatformErrors[] = {
     "Writing is not allowed.",                 // -61
     "There is not enough memory.",             // -108
     "The folder was not found.",               // -120
+    "A parameter is not valid.",               // -50
+    "A file could not be read or written.",    // 32
 };
 
 const char* const kStatuses[] = {
@@ -187,9 +189,99 @@ const char* const kWinSockErrors[] = {
     "The name has no address.",                             // 11004
 };
 
+const char* const kMailMonths[] = {
+    "Jan",
+    "Feb",
+    "Mar",
+    "Apr",
+    "May",
+    "Jun",
+    "Jul",
+    "Aug",
+    "Sep",
+    "Oct",
+    "Nov",
+    "Dec",
+};
+
+const char* const kMailSmtpVerbs[] = {
+    "HELO ",
+    "MAIL FROM:",
+    "RCPT TO:",
+    "DATA",
+    "RSET",
+    "VRFY ",
+    "EXPN ",
+    "NOOP",
+    "QUIT",
+    "TURN",
+    ".",
+};
+
+const char* const kMailHeaderNames[] = {
+    "Date:",
+    "From:",
+    "To:",
+    "Cc:",
+    "Bcc:",
+    "Reply-To:",
+    "Sender:",
+    "Subject:",
+    "Comments:",
+    "Keywords:",
+    "Message-ID:",
+    "Organization:",
+    "In-Reply-To:",
+    "References:",
+};
+
+const char* const kMailZoneNames[] = {
+    "EST",
+    "EDT",
+    "CST",
+    "CDT",
+    "MST",
+    "MDT",
+    "PST",
+    "PDT",
+};
+
+const char* const kMailMimeWords[] = {
+    "MIME-Version: 1.0",
+    "Content-Type",
+    "multipart",
+    "mixed",
+    "alternative",
+    "boundary",
+    "text",
+    "plain",
+    "charset",
+    "us-ascii",
+    "macintosh",
+    "Content-Transfer-Encoding",
+    "base64",
+    "quoted-printable",
+    "8bit",
+    "binary",
+    "x-uuencode",
+    "application",
+    "octet-stream",
+    "x-macbinary",
+    "mac-binhex40",
+    "name",
+    "inline",
+    "Content-Disposition",
+    "attachment",
+    "filename",
+    "/",
+    "; ",
+    "=",
+    ": ",
+};
+
 static_assert(std::size(kStatuses) == 10085 - 9999, "one text per code 10000..10085");
 static_assert(std::size(kWinSockErrors) == 38, "38 WinSock errors");
-static_assert(std::size(kPlatformErrors) == 21, "21 platform errors");
+static_assert(std::size(kPlatformErrors) == 23, "23 platform errors");
 
 template <size_t N>
 const char* item(const char* const (&list)[N], int16_t index) {
@@ -206,6 +298,11 @@ void BuiltInListItem(int16_t list, int16_t index, uint8_t* out) {
     case kListStatuses: text = item(kStatuses, index); break;
     case kListFileNames: text = item(kFileNames, index); break;
     case kListWinSockErrors: text = item(kWinSockErrors, index); break;
+    case 15011: text = item(kMailMonths, index); break;
+    case 15012: text = item(kMailSmtpVerbs, index); break;
+    case 15013: text = item(kMailHeaderNames, index); break;
+    case 15014: text = item(kMailZoneNames, index); break;
+    case 15015: text = item(kMailMimeWords, index); break;
   }
   size_t n = text ? strlen(text) : 0;
   if (n > 255) n = 255;

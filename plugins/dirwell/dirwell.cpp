@@ -12,6 +12,7 @@
 #include "plugins/dirwell/parameters.h"
 #include "plugins/dirwell/volumes.h"
 #include "well/contract.h"
+#include "well/entry_shell.h"
 #include "well/host_entry.h"
 #include "well/strings.h"
 #include "well/text_values.h"
@@ -22,16 +23,10 @@ namespace {
 
 constexpr int32_t kLastSelector = 70;
 
-enum ResultKind : uint8_t { kNone, kInteger, kLongint, kBoolean, kString, kText, kDate };
+using enum well::ResultKind;
 
-struct CommandShape {
-  uint8_t params;  // how many leading parameters the command reads
-  ResultKind result;
-};
-
-// By selector, from 1.
-constexpr CommandShape kShapes[kLastSelector + 1] = {
-    {0, kNone},
+// By selector, from 1. The first parameter of 55, which it does not read, may be left out.
+constexpr well::CommandShape kShapes[kLastSelector] = {
     {0, kString},  {1, kString},  {2, kInteger}, {0, kString},  {2, kInteger},   // 1..5
     {3, kInteger}, {3, kInteger}, {1, kDate},    {1, kLongint}, {1, kLongint},   // 6..10
     {3, kInteger}, {1, kDate},    {1, kLongint}, {1, kLongint}, {3, kInteger},   // 11..15
@@ -42,41 +37,17 @@ constexpr CommandShape kShapes[kLastSelector + 1] = {
     {1, kText},    {1, kText},    {2, kInteger}, {2, kInteger}, {1, kInteger},   // 36..40
     {2, kText},    {2, kInteger}, {2, kInteger}, {2, kInteger}, {2, kInteger},   // 41..45
     {2, kInteger}, {2, kInteger}, {2, kInteger}, {2, kInteger}, {1, kInteger},   // 46..50
-    {1, kInteger}, {1, kString},  {1, kLongint}, {1, kInteger}, {5, kInteger},   // 51..55
+    {1, kInteger}, {1, kString},  {1, kLongint}, {1, kInteger}, {5, kInteger, 1},  // 51..55
     {0, kInteger}, {0, kText},    {1, kInteger}, {2, kText},    {5, kText},      // 56..60
     {5, kNone},    {2, kText},    {4, kText},    {1, kText},    {3, kText},      // 61..65
     {1, kString},  {3, kString},  {1, kString},  {3, kString},  {0, kText},      // 66..70
 };
-
-// The parameters a command reads must all be there (the unused first one of 55 may be left out).
-bool HasParams(int32_t selector, void** params) {
-  int n = kShapes[selector].params;
-  if (n > 0 && !params) return false;
-  for (int i = selector == 55 ? 1 : 0; i < n; ++i)
-    if (!params[i]) return false;
-  return true;
-}
-
-void EmptyResult(int32_t selector, ResultCell* result) {
-  switch (kShapes[selector].result) {
-    case kInteger: SetInteger(result, kErrParam); break;
-    case kLongint:
-    case kBoolean: result->value = 0; break;
-    case kString: StringResult(result)[0] = 0; break;
-    case kDate: *DateResult(result) = DateValue{0, 0, 0}; break;
-    default: break;  // texts keep what they hold
-  }
-}
 
 void Version(ResultCell* result) { well::VersionResult("Dirwell", result); }
 
 void DebugText(ResultCell* result) { well::DebugTextResult(result); }
 
 void Dispatch(int32_t selector, void** params, ResultCell* result) {
-  if (!HasParams(selector, params)) {
-    EmptyResult(selector, result);
-    return;
-  }
   switch (selector) {
     case 1: Version(result); break;
     case 2: FileTypeCommand(params, result); break;
@@ -142,21 +113,13 @@ void Dispatch(int32_t selector, void** params, ResultCell* result) {
   }
 }
 
+constexpr well::EntryShell kEntry{
+    .lastSelector = kLastSelector, .dispatch = Dispatch, .shapes = kShapes};
+
 }  // namespace
 
 }  // namespace dirwell
 
 OSTRA_EXPORT void OstraPack(int32_t selector, void** params, intptr_t* data, ResultCell* result) {
-  (void)data;  // not used
-  if (selector == kSelectorStart) {
-    if (params) well::WellStart(reinterpret_cast<HostServiceEntry>(params[3]));
-    return;
-  }
-  if (selector == kSelectorStop || selector < 1 || selector > dirwell::kLastSelector) return;
-  if (!result) return;
-  try {
-    dirwell::Dispatch(selector, params, result);
-  } catch (...) {
-    // Nothing may cross the entry point; a command that ran out of memory reports nothing.
-  }
+  well::RunEntry(dirwell::kEntry, selector, params, data, result);
 }

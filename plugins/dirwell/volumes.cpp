@@ -199,6 +199,11 @@ void HostFileCommand(int32_t selector, ResultCell* result) {
   ServiceBlock block{};
   well::CallHostService(well::kHostGetHostEnvironment, &block);
   const uint8_t* name = selector == 32 ? block.text81 : block.name;
+  // A host without that file names none: the path is empty, never the folder alone.
+  if (block.error != kHostNoError || name[0] == 0) {
+    well::TextValueFromCString("", out);
+    return;
+  }
   if (givenWhole) {
     well::TextValueFromPascal(name, out);
     return;

@@ -5,11 +5,10 @@
 #include "dynacall.h"
 #include "host/mantlet/memory.h"
 #include "host/mantlet/text.h"
+#include "well/entry_shell.h"
 
 namespace dynacall {
 namespace {
-
-HostServiceEntry hostEntry = nullptr;
 
 int32_t Longint(void** params, int i) { return params[i] ? *static_cast<int32_t*>(params[i]) : 0; }
 
@@ -73,35 +72,9 @@ void FreeProcedureCommand(void** params) {
   RemoveFromList(procedureList, uint32_t(reference));
 }
 
-}  // namespace
-}  // namespace dynacall
-
-OSTRA_EXPORT void OstraPack(int32_t selector, void** params, intptr_t*, ResultCell* result) {
-  using namespace dynacall;
-  switch (selector) {
-    case kSelectorStart:
-      hostEntry = reinterpret_cast<HostServiceEntry>(params[3]);
-      moduleList = NewHandleList();
-      procedureList = NewHandleList();
-      return;
-    case kSelectorStop:
-      // Libraries still loaded stay loaded: code of theirs may still be running elsewhere.
-      if (procedureList && IsValidBlock(procedureList)) {
-        int32_t count = GetRelocatableBlockSize(procedureList) / 4;
-        for (int32_t i = 0; i < count; ++i) {
-          int32_t reference;
-          std::memcpy(&reference, static_cast<uint8_t*>(BlockData(procedureList)) + 4 * i, 4);
-          FreeDescriptor(reference);
-        }
-      }
-      DisposeHandleList(moduleList);
-      DisposeHandleList(procedureList);
-      moduleList = procedureList = 0;
-      hostEntry = nullptr;
-      return;
-    default: break;
-  }
-  if (selector >= 1 && selector <= 16) {
+// 0, 21 and unknown selectors do nothing.
+void Command(int32_t selector, void** params, ResultCell* result) {
+  if (selector <= 16) {
     MemoryCommand(selector, params, result);
     return;
   }
@@ -111,6 +84,36 @@ OSTRA_EXPORT void OstraPack(int32_t selector, void** params, intptr_t*, ResultCe
     case 19: MakeProcedureCommand(params, result); return;
     case 20: CallProcedureCommand(params, result); return;
     case 22: FreeProcedureCommand(params); return;
-    default: return;  // 0, 21 and unknown selectors do nothing
+    default: return;
   }
+}
+
+void Start(void**, intptr_t*) {
+  moduleList = NewHandleList();
+  procedureList = NewHandleList();
+}
+
+// Libraries still loaded stay loaded: code of theirs may still be running elsewhere.
+void Stop(intptr_t*) {
+  if (procedureList && IsValidBlock(procedureList)) {
+    int32_t count = GetRelocatableBlockSize(procedureList) / 4;
+    for (int32_t i = 0; i < count; ++i) {
+      int32_t reference;
+      std::memcpy(&reference, static_cast<uint8_t*>(BlockData(procedureList)) + 4 * i, 4);
+      FreeDescriptor(reference);
+    }
+  }
+  DisposeHandleList(moduleList);
+  DisposeHandleList(procedureList);
+  moduleList = procedureList = 0;
+}
+
+constexpr well::EntryShell kEntry{
+    .lastSelector = 22, .dispatch = Command, .start = Start, .stop = Stop};
+
+}  // namespace
+}  // namespace dynacall
+
+OSTRA_EXPORT void OstraPack(int32_t selector, void** params, intptr_t* data, ResultCell* result) {
+  well::RunEntry(dynacall::kEntry, selector, params, data, result);
 }

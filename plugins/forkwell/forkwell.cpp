@@ -18,6 +18,7 @@
 #include "plugins/forkwell/resource_stack.h"
 #include "plugins/forkwell/string_commands.h"
 #include "well/contract.h"
+#include "well/entry_shell.h"
 #include "well/host_entry.h"
 #include "well/strings.h"
 #include "well/text_values.h"
@@ -147,14 +148,28 @@ void Dispatch(ResourceFileStack& stack, int32_t selector, void** params, ResultC
   }
 }
 
-void Start(void** params, intptr_t* data) {
-  if (params) well::WellStart(reinterpret_cast<HostServiceEntry>(params[3]));
+// Gives the caller's current resource file back when a call ends, however it ends: when the file
+// changed, when the plug-in's own file was made current for the call, or (at stop) always.
+struct CallerResourceFile {
+  ResourceFileRef remembered = CurrentResourceFile();
+  const ResourceFileStack* stack = nullptr;
+  bool always = false;
+  ~CallerResourceFile() {
+    if (always || CurrentResourceFile() != remembered ||
+        (stack && stack->currentFile() != remembered))
+      SelectResourceFile(remembered);
+  }
+};
+
+void Start(void**, intptr_t* data) {
+  CallerResourceFile caller;
   if (!data) return;
   // Without a stack block every later call does nothing: there is no file to make current.
   *data = intptr_t(NewResourceFileStack());
 }
 
 void Stop(intptr_t* data) {
+  CallerResourceFile caller{.always = true};
   if (!data) return;
   BlockHandle h = BlockHandle(*data);
   *data = 0;
@@ -163,43 +178,28 @@ void Stop(intptr_t* data) {
   FreeRelocatableBlock(h);
 }
 
+void Command(int32_t selector, void** params, intptr_t* data, ResultCell* result) {
+  if (!data) return;
+  // Area procedures reply through their event; they may come without a result cell.
+  ResultCell unused;
+  if (!result) result = &unused;
+  ResourceFileStack stack{BlockHandle(*data)};
+  if (!stack.valid()) return;
+  CallerResourceFile caller{.stack = &stack};
+  if (stack.currentFile() != caller.remembered) SelectResourceFile(stack.currentFile());
+  Dispatch(stack, selector, params, result);
+}
+
+constexpr well::EntryShell kEntry{.lastSelector = kLastSelector,
+                                  .dispatchWithData = Command,
+                                  .start = Start,
+                                  .stop = Stop,
+                                  .runsWithoutResult = IsAreaSelector};
+
 }  // namespace
 
 }  // namespace forkwell
 
 OSTRA_EXPORT void OstraPack(int32_t selector, void** params, intptr_t* data, ResultCell* result) {
-  using namespace forkwell;
-  if (selector == kSelectorStart) {
-    ResourceFileRef remembered = CurrentResourceFile();
-    try {
-      Start(params, data);
-    } catch (...) {
-    }
-    if (CurrentResourceFile() != remembered) SelectResourceFile(remembered);
-    return;
-  }
-  if (selector == kSelectorStop) {
-    ResourceFileRef remembered = CurrentResourceFile();
-    Stop(data);
-    SelectResourceFile(remembered);
-    return;
-  }
-  if (selector < 1 || selector > kLastSelector || !data) return;
-  // Area procedures reply through their event; everything else needs the result cell.
-  ResultCell unused;
-  if (!result) {
-    if (!IsAreaSelector(selector)) return;
-    result = &unused;
-  }
-  ResourceFileStack stack{BlockHandle(*data)};
-  if (!stack.valid()) return;
-  ResourceFileRef remembered = CurrentResourceFile();
-  if (stack.currentFile() != remembered) SelectResourceFile(stack.currentFile());
-  try {
-    Dispatch(stack, selector, params, result);
-  } catch (...) {
-    // Nothing may cross the entry point; a command that ran out of memory reports nothing.
-  }
-  if (stack.currentFile() != remembered || CurrentResourceFile() != remembered)
-    SelectResourceFile(remembered);
+  well::RunEntry(forkwell::kEntry, selector, params, data, result);
 }

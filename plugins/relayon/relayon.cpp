@@ -6,13 +6,13 @@
 
 #include "host/ostra.h"
 #include "plugins/relayon/relayon.h"
+#include "well/entry_shell.h"
 
 namespace relayon {
 
 namespace {
 
 constexpr int32_t kLastSelector = 16;
-HostServiceEntry hostServices = nullptr;  // kept, not used
 
 // How many leading parameters each command must have, by selector from 1.
 constexpr uint8_t kParamCounts[kLastSelector + 1] = {0, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 1};
@@ -41,28 +41,28 @@ void Dispatch(int32_t selector, void** params, ResultCell* result) {
   }
 }
 
+void Start(void**, intptr_t*) {
+  RegisterConversationClass();
+}
+
+void Stop(intptr_t*) {
+  TerminateAllConversations();
+  UnregisterConversationClass();
+}
+
+// A command that failed by an exception reports no conversation.
+void Failed(int32_t, ResultCell* result) { result->value = kNoConversation; }
+
+constexpr well::EntryShell kEntry{.lastSelector = kLastSelector,
+                                  .dispatch = Dispatch,
+                                  .start = Start,
+                                  .stop = Stop,
+                                  .failed = Failed};
+
 }  // namespace
 
 }  // namespace relayon
 
 OSTRA_EXPORT void OstraPack(int32_t selector, void** params, intptr_t* data, ResultCell* result) {
-  (void)data;
-  using namespace relayon;
-  try {
-    if (selector == kSelectorStart) {
-      hostServices = params ? reinterpret_cast<HostServiceEntry>(params[3]) : nullptr;
-      RegisterConversationClass();
-      return;
-    }
-    if (selector == kSelectorStop) {
-      TerminateAllConversations();
-      UnregisterConversationClass();
-      return;
-    }
-    if (selector < 1 || selector > kLastSelector || !result) return;
-    Dispatch(selector, params, result);
-  } catch (...) {
-    // Nothing may cross the entry point; a command that failed this way reports no conversation.
-    if (result && selector >= 1 && selector <= kLastSelector) result->value = kNoConversation;
-  }
+  well::RunEntry(relayon::kEntry, selector, params, data, result);
 }

@@ -4,6 +4,8 @@
 #include <map>
 #include <memory>
 
+#include "host/mantlet/clock.h"
+#include "host/mantlet/input.h"
 #include "runtime/ostra/builtins.h"
 #include "runtime/ostra/forms.h"
 #include "runtime/ostra/host.h"
@@ -94,6 +96,7 @@ Value openForm(Host& host, const std::vector<Value>& args, std::string& error) {
     error = "the form's window could not be made";
     return Value();
   }
+  host.NoteNewWindows();  // the form's window is the current process's
   FormTable& t = tables()[&host];
   int32_t n = t.next++;
   t.forms[n] = std::move(form);
@@ -135,7 +138,15 @@ Value runFormEvents(Host& host, const std::vector<Value>& args, std::string& err
   if (!count(args, 1, 2, "RunFormEvents", error)) return Value();
   Form* form = formArg(host, args, error);
   if (!form || (args.size() > 1 && !integerArg(args, 1, &most, error))) return Value();
-  return Value::Longint(form->RunEvents(most));
+  // The steps that host code queued play out as their ticks come, so a click or a drag given
+  // before reaches the areas whole: the form waits while the input script lasts.
+  int32_t served = 0;
+  for (;;) {
+    served += form->RunEvents(most - served);
+    if (served >= most || MouseScriptTicksLeft() == 0) break;
+    WaitTicks(1);
+  }
+  return Value::Longint(served);
 }
 
 // FormAreaHandle(form; name) -> the area's own handle, 0 when there is no such area

@@ -112,9 +112,13 @@ Host::Host() {
   };
 }
 
+// The print settings that host_services.cpp keeps for each process.
+void EndHostPrintSettings(Host& host);
+
 Host::~Host() {
   StopPlugins();
   EndHostInput(*this);
+  EndHostPrintSettings(*this);
   // Variables go before the plug-ins' code does: nothing of theirs is needed to free them.
   processVars_.clear();
   interprocessVars_.clear();
@@ -127,6 +131,30 @@ Host::~Host() {
 }
 
 Host* Host::Current() { return gCurrent; }
+
+std::vector<std::string> Host::VariableNames(bool interprocess) const {
+  std::vector<std::string> names;
+  if (interprocess) {
+    for (const auto& [key, v] : interprocessVars_) names.push_back(v->name.substr(1));
+  } else if (auto it = processVars_.find(process_); it != processVars_.end()) {
+    for (const auto& [key, v] : it->second) names.push_back(v->name);
+  }
+  return names;
+}
+
+void Host::NoteNewWindows() {
+  std::map<WindowRef, int32_t> now;
+  for (WindowRef w = *WindowListHeadCell(); w; w = NextWindowInList(w)) {
+    auto it = windowProcess_.find(w);
+    now[w] = it == windowProcess_.end() ? process_ : it->second;
+  }
+  windowProcess_ = std::move(now);
+}
+
+int32_t Host::WindowProcess(WindowRef window) const {
+  auto it = windowProcess_.find(window);
+  return it == windowProcess_.end() ? 0 : it->second;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Plug-ins
@@ -234,6 +262,7 @@ void Host::CallPlugin(Plugin& p, int32_t selector, void** params, ResultCell* re
   calling_.push_back(&p);
   p.entry(selector, params, &p.data, result);
   calling_.pop_back();
+  NoteNewWindows();
   if (p.resourceFile && previous > 0 && CurrentResourceFile() != previous) SelectResourceFile(previous);
 }
 

@@ -13,6 +13,7 @@
 
 #include "host/hostglobals.h"
 #include "host/mantlet/graphics.h"
+#include "host/mantlet/windows.h"
 #include "host/ostra.h"
 #include "runtime/ostra/declarations.h"
 #include "runtime/ostra/tables.h"
@@ -76,6 +77,14 @@ class Host {
   Variable* FindInterprocess(const std::string& nameWithoutMark);
   int32_t CurrentProcess() const { return process_; }
   void SetCurrentProcess(int32_t n) { process_ = n; }
+  // The names of the current process's variables, or of the interprocess ones (without their
+  // mark), in name order.
+  std::vector<std::string> VariableNames(bool interprocess) const;
+
+  // --- windows and the processes that opened them: a window that appears while a process runs
+  // (a plug-in call, a form of host code) is that process's.
+  void NoteNewWindows();
+  int32_t WindowProcess(WindowRef window) const;  // 0 for a window the host does not know
 
   // --- tables: opened at first use, from databasePath (in memory when it is empty); null when
   // the database cannot be opened, the reason in *error.
@@ -112,6 +121,7 @@ class Host {
   int16_t defaultVolumeRef_ = 0;
   Pattern patterns_[4]{};  // A, B, C and gray, as the globals table hands them out
   Host* previous_ = nullptr;
+  std::map<WindowRef, int32_t> windowProcess_;
 };
 
 constexpr uint8_t kInterprocessMark = 0xD7;  // the host's mark of interprocess names

@@ -6,7 +6,8 @@
 //
 // --snapshot DIR saves the screen and every window the script leaves open as PNG files in DIR.
 // --drive X=DIR makes the folder DIR the drive X: of host code's Windows paths. File dialogs
-// ask on the terminal (stderr, then a path read from stdin; an empty line cancels).
+// ask on the terminal (stderr, then a path read from stdin; an empty line cancels), and so do
+// alerts (an item number; an empty line answers item 1).
 // The plug-in folder is --plugins, else $OSTRA_PLUGIN_DIR, else ../plugins beside the program.
 // Plug-ins whose names start with "Test" load only when named with --plugin.
 #include <limits.h>
@@ -19,9 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "host/mantlet/dialogs.h"
 #include "host/mantlet/filedialogs.h"
 #include "host/mantlet/files.h"
 #include "host/mantlet/input.h"
+#include "host/mantlet/windows.h"
 #include "host/win32/winsock.h"
 #include "runtime/ostra/charset.h"
 #include "runtime/ostra/host.h"
@@ -117,8 +120,15 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // Relative Windows paths and the default volume and folder start where the program was
+  // started, when a drive holds that folder (C: is the root unless mapped otherwise).
+  if (char cwd[PATH_MAX]; getcwd(cwd, sizeof cwd)) {
+    char win[1024];
+    if (WindowsPathOfLinuxPath(cwd, win, sizeof win) > 0) SetCurrentWindowsFolder(win);
+  }
   // Dialogs that no script answers ask on the terminal.
   SetFileDialogFallback(&ostra::AskFileDialogOnTerminal);
+  SetAlertFallback(&ostra::AskAlertOnTerminal);
   // No person holds the mouse: a modal loop that waits for input the script does not give is
   // answered as cancelled.
   SetScriptExhaustedCancels(true);
@@ -143,6 +153,18 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+
+  // The program's own main window, hidden: what plug-ins take for the host's top-level window
+  // (the owner and caption of their message boxes).
+  // Making it leaves the drawing port where it was.
+  ShortRect mainBounds{40, 40, 340, 540};
+  const uint8_t mainTitle[] = "\x05Ostra";
+  DrawingPort port = GetCurrentDrawingPort();
+  if (WindowRef main = NewColorWindow(&mainBounds, mainTitle, false, kWindowDocument,
+                                      kWindowInFront, false, 0))
+    host.mainWindowNumber = int32_t(NativeHandleOfWindow(main));
+  // With no port before, drawing goes to the screen, whose coordinates are global.
+  SetCurrentDrawingPort(IsValidDrawingPort(port) ? port : DevicePort(MainGraphicsDevice()));
 
   host.StartPlugins();
   std::string error;

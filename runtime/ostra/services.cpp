@@ -18,6 +18,9 @@
 
 namespace ostra {
 
+// The services of host_services.cpp (named here so that the static library keeps them).
+void RegisterHostServices(std::map<int16_t, HostService>& table);
+
 namespace {
 
 constexpr int16_t kServiceGetInterprocessVariable = 125;
@@ -27,7 +30,6 @@ constexpr int16_t kServiceLoadSelectionIntoArrays = 166;
 constexpr int16_t kServiceConvertDoubleReal = 154;
 constexpr int16_t kHostBadRequest = -50;
 constexpr int16_t kHostCodeFailed = 1;
-constexpr int32_t kHostVersion = 0x0660;
 
 std::string nameOf(const ServiceBlock* b) {
   return std::string(reinterpret_cast<const char*>(b->name + 1), b->name[0]);
@@ -232,23 +234,6 @@ void FormatValue(ServiceBlock* b) {
   b->error = kHostNoError;
 }
 
-// 56: the structure file's name, no environment flags, the host version.
-void GetHostEnvironment(ServiceBlock* b) {
-  Host& h = *Host::Current();
-  std::string name = h.databasePath.empty() ? "Untitled" : h.databasePath;
-  size_t slash = name.find_last_of('/');
-  if (slash != std::string::npos) name.erase(0, slash + 1);
-  if (name.size() > 255) name.resize(255);
-  b->name[0] = uint8_t(name.size());
-  memcpy(b->name + 1, name.data(), name.size());
-  b->value1 = 0;
-  b->value2 = kHostVersion;
-  b->value3 = 0;
-  b->value4 = 0;
-  b->text81[0] = 0;
-  b->error = kHostNoError;
-}
-
 // 91
 void CurrentProcessNumber(ServiceBlock* b) {
   b->value1 = Host::Current()->CurrentProcess();
@@ -319,7 +304,6 @@ std::map<int16_t, HostService>& table() {
       {kServiceExecuteCode, RunHostCode},
       {kServiceEvaluate, EvaluateHostCode},
       {kServiceFormatValue, FormatValue},
-      {kServiceGetHostEnvironment, GetHostEnvironment},
       {kServiceCurrentProcessNumber, CurrentProcessNumber},
       {kServiceGetInterprocessVariable, GetInterprocessVariable},
       {kServiceGetHostProperty, GetHostProperty},
@@ -329,6 +313,8 @@ std::map<int16_t, HostService>& table() {
       {kServicePostEventToProcess, PostEventToProcess},
       {kServiceGetNativeWindow, GetNativeWindow},
   };
+  static bool more = (RegisterHostServices(services), true);
+  (void)more;
   return services;
 }
 

@@ -546,6 +546,58 @@ int16_t Tables::SelectWhere(int16_t table, int16_t field, const std::string& op,
   return loadCurrent(*t);
 }
 
+int16_t Tables::SortSelection(int16_t table, const std::vector<SortLevel>& levels) {
+  Table* t = find(table);
+  if (!t) return fail(kTableNoSuchTable, "there is no table " + std::to_string(table));
+  if (levels.empty()) return fail(kTableBadRequest, "a sort needs at least one level");
+  std::string order;
+  for (const SortLevel& l : levels) {
+    if (l.field < 1 || size_t(l.field) > t->fields.size())
+      return fail(kTableNoSuchField, "table " + t->name + " has no field " + std::to_string(l.field));
+    if (t->fields[size_t(l.field - 1)].type == kFieldPicture)
+      return fail(kTableBadRequest, "pictures cannot be sorted");
+    order += "r." + fieldSql(l.field) + (l.descending ? " DESC, " : " ASC, ");
+  }
+  Cursor& c = cursorOf(*t);
+  // The selection goes into a table of this connection alone, with each record's place, so
+  // records equal at every level keep their order.
+  if (!exec("CREATE TEMP TABLE IF NOT EXISTS ostra_sort(pos INTEGER PRIMARY KEY, rid INTEGER)") ||
+      !exec("DELETE FROM temp.ostra_sort") || !exec("BEGIN"))
+    return fail(kTableBadRequest, error_);
+  {
+    Statement insert(db_, "INSERT INTO temp.ostra_sort(pos, rid) VALUES (?, ?)");
+    if (!insert) {
+      exec("ROLLBACK");
+      return storageFault("cannot sort the selection");
+    }
+    for (size_t i = 0; i < c.selection.size(); i++) {
+      sqlite3_bind_int64(insert.s, 1, int64_t(i));
+      sqlite3_bind_int64(insert.s, 2, c.selection[i]);
+      if (sqlite3_step(insert.s) != SQLITE_DONE) {
+        int16_t e = storageFault("cannot sort the selection");
+        exec("ROLLBACK");
+        return e;
+      }
+      sqlite3_reset(insert.s);
+    }
+  }
+  if (!exec("COMMIT")) return fail(kTableBadRequest, error_);
+  std::vector<int64_t> sorted;
+  {
+    Statement s(db_, "SELECT p.rid FROM temp.ostra_sort p LEFT JOIN " + tableSql(t->number) +
+                         " r ON r.rid = p.rid ORDER BY " + order + "p.pos");
+    if (!s) return storageFault("cannot sort the selection");
+    int rc;
+    while ((rc = sqlite3_step(s.s)) == SQLITE_ROW) sorted.push_back(sqlite3_column_int64(s.s, 0));
+    if (rc != SQLITE_DONE) return storageFault("cannot sort the selection");
+  }
+  exec("DELETE FROM temp.ostra_sort");
+  if (sorted.size() != c.selection.size()) return fail(kTableBadRequest, "the selection changed");
+  c.selection = std::move(sorted);
+  c.position = c.selection.empty() ? -1 : 0;
+  return loadCurrent(*t);
+}
+
 int16_t Tables::CountSelected(int16_t table, int32_t& count) const {
   Table* t = find(table);
   count = t ? int32_t(cursorOf(*t).selection.size()) : 0;

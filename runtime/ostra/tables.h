@@ -109,6 +109,14 @@ class Tables {
   // The fields of the records at selection positions first..last (1-based; last is lowered to
   // the selection's end), one column of values per field, as GetField gives them. The current
   // record stays as it is.
+  // Sorts the current selection by the levels, first level first: a field and whether it goes
+  // down. Records equal at every level keep their order; texts go byte by byte, dates in date
+  // order. The first record of the sorted selection becomes current.
+  struct SortLevel {
+    int16_t field;
+    bool descending;
+  };
+  int16_t SortSelection(int16_t table, const std::vector<SortLevel>& levels);
   int16_t ReadSelectionRange(int16_t table, int32_t first, int32_t last,
                              const std::vector<int16_t>& fields,
                              std::vector<std::vector<Value>>& columns);

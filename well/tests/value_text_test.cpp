@@ -64,19 +64,37 @@ TEST_F(ValueText, FormatThroughTheHost) {
 TEST_F(ValueText, RealsFromText) {
   struct Case {
     const char* text;
-    const char* evaluated;  // what the host was given
+    const char* filtered;   // left in the caller's string
+    const char* evaluated;  // what the host was given; null: the host is not asked
     double value;
+    bool number;            // false: the text holds no number
   } cases[] = {
-      {"1,234.50 dollars", "1234.50", 1234.5},
-      {"-7", "-7", -7},
-      {"about 3", "3", 3},  // the last character counts
-      {"none", "", 0},      // nothing left: the host cannot evaluate it
+      {"1,234.50 dollars", "1234.50", "1234.50", 1234.5, true},
+      {"-7", "-7", "-7", -7, true},
+      {"about 3", "3", "3", 3, true},  // the last character counts
+      // Longer than host code's whole numbers: read as a real.
+      {"12345678901234567890", "12345678901234567890", "12345678901234567890.", 1.2345678901234567e19, true},
+      {"   ", "", nullptr, 0, true},  // blank, as a number never set: 0
+      {"", "", nullptr, 0, true},
+      {"none", "", nullptr, 0, false},  // nothing left: no number
+      {"-", "-", nullptr, 0, false},
+      {".", ".", nullptr, 0, false},
+      {"1.2.3", "1.2.3", nullptr, 0, false},
+      {"12-31-1999", "12-31-1999", nullptr, 0, false},
   };
   for (const Case& c : cases) {
+    int asked = host.count(kServiceEvaluate);
     P s(c.text);
     EXPECT_DOUBLE_EQ(RealFromText(s), c.value) << c.text;
-    EXPECT_EQ(s.str(), c.evaluated) << c.text;  // filtered in the caller's string
-    EXPECT_EQ(host.last(kServiceEvaluate)->text, c.evaluated);
+    EXPECT_EQ(s.str(), c.filtered) << c.text;
+    EXPECT_EQ(host.count(kServiceEvaluate), asked + (c.evaluated ? 1 : 0)) << c.text;
+    if (c.evaluated) {
+      EXPECT_EQ(host.last(kServiceEvaluate)->text, c.evaluated) << c.text;
+    }
+    P again(c.text);
+    double v = -1;
+    EXPECT_EQ(RealFromNumberText(again, &v), c.number) << c.text;
+    EXPECT_DOUBLE_EQ(v, c.value) << c.text;
   }
   EXPECT_EQ(LongFromPascal(P("  -12x")), -12);
 }
@@ -133,6 +151,17 @@ TEST_F(ValueText, SetFieldsFromText) {
   SetHostFieldFromText(1, 1, &longAlpha);
   EXPECT_EQ(host.last(kServiceSetFieldValue)->block.text81[0], 81);
   FreeRelocatableBlock(longAlpha.handle);
+
+  // A real field: blank is 0; a text without a number is refused and nothing is stored.
+  int stores = host.count(kServiceSetFieldValue);
+  TextValue blank = text("    ");
+  EXPECT_EQ(SetHostFieldFromText(1, 3, &blank), 0);
+  EXPECT_DOUBLE_EQ(host.last(kServiceSetFieldValue)->block.real, 0);
+  TextValue stray = text("n/a");
+  EXPECT_EQ(SetHostFieldFromText(1, 3, &stray), kErrParam);
+  EXPECT_EQ(host.count(kServiceSetFieldValue), stores + 1);
+  FreeRelocatableBlock(blank.handle);
+  FreeRelocatableBlock(stray.handle);
 
   TextValue memo = text("a memo");
   SetHostFieldFromText(1, 2, &memo);

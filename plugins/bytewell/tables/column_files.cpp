@@ -88,6 +88,55 @@ LayerError WriteColumnValue(ColumnFile* file, int32_t record, int16_t column, co
   return kNoErr;
 }
 
+// A decimal text (an optional minus sign, digits, a point, digits) rounded to a number of
+// fraction digits, halves away from zero, without trailing zeros.
+std::string RoundDecimalText(const std::string& text, size_t decimals) {
+  bool negative = !text.empty() && text[0] == '-';
+  std::string body = text.substr(negative ? 1 : 0);
+  size_t point = body.find('.');
+  std::string whole = point > 0 ? body.substr(0, point) : std::string("0");
+  std::string fraction = body.substr(point + 1);
+  bool up = fraction.size() > decimals && fraction[decimals] >= '5';
+  fraction.resize(std::min(fraction.size(), decimals));
+  std::string digits = whole + fraction;
+  for (size_t i = digits.size(); up && i > 0; --i) {
+    if (digits[i - 1] == '9') {
+      digits[i - 1] = '0';
+    } else {
+      ++digits[i - 1];
+      up = false;
+    }
+  }
+  if (up) digits = "1" + digits;
+  std::string out = digits.substr(0, digits.size() - fraction.size());
+  std::string rest = digits.substr(digits.size() - fraction.size());
+  while (!rest.empty() && rest.back() == '0') rest.pop_back();
+  if (!rest.empty()) out += "." + rest;
+  if (negative && out.find_first_not_of("0.") != std::string::npos) out = "-" + out;
+  return out;
+}
+
+// A number's text made to fit a column: as it is when it fits, else with its fraction digits
+// rounded away as far as needed. False when the integer part alone is wider than the column
+// (the number is refused rather than cut to its first digits).
+bool FitNumberToWidth(uint8_t* value, int32_t width) {
+  if (value[0] <= width) return true;
+  std::string text(reinterpret_cast<const char*>(value + 1), value[0]);
+  size_t point = text.find('.');
+  if (point == std::string::npos ||
+      text.find_first_not_of("0123456789", text[0] == '-' ? 1 : 0) != point ||
+      text.find_first_not_of("0123456789", point + 1) != std::string::npos)
+    return false;  // not a plain decimal: nothing to round
+  for (size_t decimals = text.size() - point - 1;; --decimals) {
+    std::string fitted = RoundDecimalText(text, decimals);
+    if (int32_t(fitted.size()) <= width) {
+      SetPascalText(value, fitted.data(), fitted.size());
+      return true;
+    }
+    if (decimals == 0) return false;
+  }
+}
+
 int16_t ArraysToColumns(ColumnFile* file, void** params) {
   int32_t first = LongintParam(params[2]);
   const HostArray* columns = ArrayParam(params[3], kTypeIntegerArray);
@@ -151,7 +200,7 @@ int16_t ArraysToColumns(ColumnFile* file, void** params) {
       // A number too wide for its column is refused rather than cut to its first digits.
       bool number = a->type == kTypeIntegerArray || a->type == kTypeLongintArray ||
                     a->type == kTypeRealArray;
-      if (number && value[0] > width) return kErrParam;
+      if (number && !FitNumberToWidth(value, width)) return kErrParam;
       if (LayerError e = WriteColumnValue(file, first + i - 1, c, value)) return e;
     }
   }
@@ -194,7 +243,7 @@ int16_t ColumnsToArrays(ColumnFile* file, void** params) {
       well::CleanPascalText(value);
       switch (type) {
         case kTypeRealArray: case kTypeIntegerArray: case kTypeLongintArray: case kTypeDateArray:
-          StoreElementFromText(type, data, i, value);
+          if (!StoreElementFromText(type, data, i, value)) e = kErrParam;  // not a number
           break;
         case kTypeBooleanArray:
           StoreBooleanElement(data, i, value[0] > 0 && std::strchr("YyTt1", value[1]) && value[1]);
@@ -262,6 +311,9 @@ int16_t SelectionToColumns(ColumnFile* file, void** params) {
         case well::kFieldLongint: DecimalText(b.longint, value); break;
         default: break;  // no column text for other kinds: the column stays blank
       }
+      bool number = type == well::kFieldReal || type == well::kFieldInteger ||
+                    type == well::kFieldLongint;
+      if (number && !FitNumberToWidth(value, file->widths[size_t(c - 1)])) return kErrParam;
       if (LayerError e = WriteColumnValue(file, first + k - 1, c, value)) return e;
     }
     if (int16_t he = well::GoToNextHostRecord(table, 0)) return he;

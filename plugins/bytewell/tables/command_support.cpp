@@ -46,14 +46,16 @@ void StoreBooleanElement(BlockHandle data, int32_t i, bool value) {
   else bits[i / 8] &= uint8_t(~(1 << (i % 8)));
 }
 
-void StoreElementFromText(uint8_t type, BlockHandle data, int32_t i, uint8_t* value) {
+bool StoreElementFromText(uint8_t type, BlockHandle data, int32_t i, uint8_t* value) {
+  if (type == kTypeRealArray) {
+    double v = 0;
+    // The host evaluates the number: the element's place is found after it.
+    if (!well::RealFromNumberText(value, &v)) return false;
+    std::memcpy(static_cast<uint8_t*>(BlockData(data)) + i * 8, &v, 8);
+    return true;
+  }
   uint8_t* element = static_cast<uint8_t*>(BlockData(data));
   switch (type) {
-    case kTypeRealArray: {
-      double v = well::RealFromText(value);
-      std::memcpy(element + i * 8, &v, 8);
-      break;
-    }
     case kTypeIntegerArray: {
       int16_t v = int16_t(well::LongFromPascal(value));
       std::memcpy(element + i * 2, &v, 2);
@@ -71,6 +73,7 @@ void StoreElementFromText(uint8_t type, BlockHandle data, int32_t i, uint8_t* va
       break;
     }
   }
+  return true;
 }
 
 void FreeArrayData(uint8_t type, BlockHandle data, int32_t n) {

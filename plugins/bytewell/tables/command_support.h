@@ -29,8 +29,9 @@ std::string TextElement(const HostArray* a, int32_t i);
 bool StoreTextElement(BlockHandle data, int32_t i, const void* bytes, int32_t length);
 void StoreBooleanElement(BlockHandle data, int32_t i, bool value);
 // Element i of a real, integer, longint or date data block, from the value's text; a data
-// block of another type is left alone.
-void StoreElementFromText(uint8_t type, BlockHandle data, int32_t i, uint8_t* value);
+// block of another type is left alone. False for a real that the text does not hold (a blank
+// text is 0), the element then left as it was.
+bool StoreElementFromText(uint8_t type, BlockHandle data, int32_t i, uint8_t* value);
 // Frees the element blocks of a text data block of n + 1 elements, then the block.
 void FreeArrayData(uint8_t type, BlockHandle data, int32_t n);
 

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "host/mantlet/files.h"
 #include "host/mantlet/memory.h"
 #include "host/mantlet/text.h"
 #include "plugins/bytewell/tables/command_support.h"
@@ -275,7 +276,7 @@ int16_t RecordsToArrays(DbfContext* ctx, void** params) {
           }
           break;
         case kTypeRealArray: case kTypeIntegerArray: case kTypeLongintArray: case kTypeDateArray:
-          StoreElementFromText(type, data, i, value);
+          if (!StoreElementFromText(type, data, i, value)) e = kErrParam;  // not a number
           break;
         case kTypeBooleanArray:
           StoreBooleanElement(data, i, DbfValueIsTrue(value));
@@ -398,6 +399,8 @@ int16_t RecordsToHostRecords(DbfContext* ctx, void** params) {
   last = std::min(last, ctx->recordCount);
   std::string memo;
   for (int32_t r = first; r <= last; ++r) {
+    // A record the header counts but the file does not hold makes no host record.
+    if (ctx->cutShort && r > ctx->recordsInFile) return kErrEndOfFile;
     if (int16_t e = well::CreateHostRecord(table)) return e;
     for (int32_t k = 1; k <= fields->count; ++k) {
       int16_t field = IntegerElement(fields, k);
@@ -496,7 +499,11 @@ int16_t DbfCommand(int32_t selector, void** params, ResultCell* result) {
     } else {
       ctx->ref = IntegerParam(params[0]);
       status = ReadDbfHeader(ctx);
-      if (status == kNoErr) {
+      // The commands that write refuse a table open read-only before they change anything.
+      bool writes = selector == 26 || selector == 28 || selector == 30;
+      if (status == kNoErr && writes && ops->writable && !ops->writable(ctx->ref))
+        status = kErrWriteAccess;
+      else if (status == kNoErr) {
         switch (selector) {
           case 24: status = ReadStructure(ctx, params); break;
           case 25: status = DeletionFlag(ctx, params, false); break;

@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "host/mantlet/clock.h"
+#include "host/mantlet/files.h"
 #include "host/mantlet/text.h"
+#include "plugins/bytewell/tables/code_pages.h"
 #include "well/strings.h"
 
 namespace bytewell {
@@ -71,6 +73,8 @@ int32_t MemoBlockOf(const uint8_t* text) {
 
 LayerError OpenMemo(DbfContext* ctx, bool forWriting) {
   if (ctx->memoRef != 0 && (ctx->memoWritable || !forWriting)) return kNoErr;
+  // A table open read-only is not written, and neither is its memo file.
+  if (forWriting && ctx->ops->writable && !ctx->ops->writable(ctx->ref)) return kErrWriteAccess;
   if (ctx->memoRef != 0) {
     ctx->ops->close(ctx->memoRef);
     ctx->memoRef = 0;
@@ -91,9 +95,9 @@ LayerError OpenMemo(DbfContext* ctx, bool forWriting) {
     int32_t got = 0, length = 0;
     if ((e = ctx->ops->readAt(ctx->memoRef, 0, 4, head, &got)) != kNoErr) return e;
     if ((e = ctx->ops->length(ctx->memoRef, &length)) != kNoErr) return e;
-    int32_t next = got == 4 ? int32_t(Get32(head)) : 1;
-    int32_t end = int32_t((int64_t(length) + kMemoBlockSize - 1) / kMemoBlockSize);
-    ctx->memoNextBlock = std::max({next, end, int32_t(1)});
+    int64_t next = got == 4 ? int64_t(Get32(head)) : 1;
+    int64_t end = (int64_t(length) + kMemoBlockSize - 1) / kMemoBlockSize;
+    ctx->memoNextBlock = std::max({next, end, int64_t(1)});
   }
   return kNoErr;
 }
@@ -122,6 +126,7 @@ LayerError ReadDbfHeader(DbfContext* ctx) {
   ctx->year = head[1];
   ctx->month = head[2];
   ctx->day = head[3];
+  ctx->codePage = head[29];
   uint32_t count = Get32(head + 4);
   uint32_t headerLength = Get16(head + 8);
   uint32_t recordLength = Get16(head + 10);
@@ -141,6 +146,13 @@ LayerError ReadDbfHeader(DbfContext* ctx) {
   ctx->headerLength = int16_t(headerLength);
   ctx->recordLength = int16_t(recordLength);
   ctx->recordCount = int32_t(count);
+  int32_t fileLength = 0;
+  if ((e = ops->length(ctx->ref, &fileLength)) != kNoErr) return e;
+  int64_t held = fileLength > int32_t(headerLength)
+                     ? (int64_t(fileLength) - headerLength) / int64_t(recordLength)
+                     : 0;
+  ctx->cutShort = held < int64_t(count);
+  ctx->recordsInFile = int32_t(std::min<int64_t>(held, count));
   ctx->fieldCount = int16_t(n);
   SetDeletionSlot(ctx);
   uint32_t offset = 1;
@@ -249,6 +261,7 @@ LayerError ReadDbfField(DbfContext* ctx, int32_t record, uint8_t* name, int16_t 
   LayerError e = FindDbfField(ctx, name, index, &slot);
   if (e != kNoErr) return e;
   if (record < 1 || record > ctx->records.count()) return kDbfRecordRange;
+  if (ctx->cutShort && record > ctx->recordsInFile) return kErrEndOfFile;  // never invented
   const uint8_t* bytes = nullptr;
   if ((e = ctx->records.Read(record, &bytes)) != kNoErr) return e;
   const DbfField& f = ctx->fields[slot];
@@ -269,6 +282,7 @@ LayerError ReadDbfField(DbfContext* ctx, int32_t record, uint8_t* name, int16_t 
   }
   SetPascal(value, reinterpret_cast<const char*>(p), f.width);
   if (f.type != 'C') well::CleanPascalText(value);
+  else TableBytesToHost(ctx->codePage, value + 1, value[0]);
   return kNoErr;
 }
 
@@ -307,8 +321,8 @@ LayerError EncodeDbfValue(const DbfField& f, uint8_t* value, uint8_t* out) {
       well::CleanPascalText(clean);
       uint8_t c = clean[0] ? clean[1] : 0;
       if (f.type == '*') {
-        // The deletion flag is a mark or a blank, nothing else.
-        out[0] = c == '*' ? '*' : ' ';
+        // The deletion flag is a mark or a blank, nothing else: a true value marks.
+        out[0] = DbfValueIsTrue(clean) ? '*' : ' ';
       } else {
         out[0] = (c && std::strchr("TtFfYyNn*?", c)) ? c : '?';
       }
@@ -341,9 +355,12 @@ LayerError WriteDbfField(DbfContext* ctx, int32_t record, uint8_t* name, int16_t
   if (record < 1 || int64_t(record) - count > kDbfMaxGap ||
       int64_t(ctx->headerLength) + int64_t(record) * ctx->recordLength >= 0x7FFFFFFF)
     return kDbfRecordRange;
+  // Past the records a cut-short file holds: neither the missing records nor any after them.
+  if (ctx->cutShort && record > ctx->recordsInFile) return kErrEndOfFile;
   const DbfField& f = ctx->fields[slot];
   uint8_t encoded[256];
   if ((e = EncodeDbfValue(f, value, encoded)) != kNoErr) return e;
+  if (f.type == 'C') HostBytesToTable(ctx->codePage, encoded, f.width);
   uint8_t* bytes = nullptr;
   if ((e = ctx->records.Write(record, &bytes)) != kNoErr) return e;
   std::memcpy(bytes + f.offset, encoded, f.width);
@@ -393,6 +410,7 @@ LayerError ReadMemo(DbfContext* ctx, const uint8_t* blockText, std::string* memo
     const uint8_t* end = static_cast<const uint8_t*>(std::memchr(chunk, kEndOfData, size_t(got)));
     size_t take = end ? size_t(end - chunk) : size_t(got);
     if (memo->size() + take > 32767) return kErrMemory;  // longer than a host text can be
+    TableBytesToHost(ctx->codePage, chunk, take);
     memo->append(reinterpret_cast<const char*>(chunk), take);
     if (end || got < int32_t(sizeof chunk)) return kNoErr;  // a memo may also end the file
     at += got;
@@ -403,6 +421,7 @@ LayerError WriteMemo(DbfContext* ctx, int32_t record, int16_t slot, const uint8_
                      int32_t length) {
   if (slot < 1 || slot > ctx->fieldCount) return kDbfFieldRange;
   if (record < 1 || int64_t(record) - ctx->records.count() > kDbfMaxGap) return kDbfRecordRange;
+  if (ctx->cutShort && record > ctx->recordsInFile) return kErrEndOfFile;
   // The memo it replaces, whose blocks it may reuse.
   int32_t oldBlock = 0, oldBlocks = 0;
   LayerError e;
@@ -423,19 +442,23 @@ LayerError WriteMemo(DbfContext* ctx, int32_t record, int16_t slot, const uint8_
   uint8_t number[256] = {0};
   if (length > 0) {
     int32_t blocks = int32_t((int64_t(length) + 2 + kMemoBlockSize - 1) / kMemoBlockSize);
-    bool inPlace = oldBlock > 0 && oldBlocks >= blocks && oldBlock + oldBlocks <= ctx->memoNextBlock;
-    int32_t block = inPlace ? oldBlock : ctx->memoNextBlock;
-    if (int64_t(block + blocks) * kMemoBlockSize > 0x7FFFFFFF) return -34;  // memo file full
+    bool inPlace = oldBlock > 0 && oldBlocks >= blocks &&
+                   int64_t(oldBlock) + oldBlocks <= ctx->memoNextBlock;
+    int64_t next = inPlace ? oldBlock : ctx->memoNextBlock;
+    // Every offset of the memo's blocks must fit a file offset: else the memo file is full.
+    if ((next + blocks) * kMemoBlockSize > 0x7FFFFFFF) return kErrDiskFull;
+    int32_t block = int32_t(next);
     std::vector<uint8_t>& buf = ctx->scratch;
     buf.assign(size_t(inPlace ? length + 2 : blocks * kMemoBlockSize), 0);
     std::memcpy(buf.data(), bytes, size_t(length));
+    HostBytesToTable(ctx->codePage, buf.data(), size_t(length));
     buf[size_t(length)] = kEndOfData;
     buf[size_t(length) + 1] = kEndOfData;
     if ((e = ctx->ops->writeAt(ctx->memoRef, block * kMemoBlockSize, int32_t(buf.size()),
                                buf.data())) != kNoErr)
       return e;
     if (!inPlace) {
-      ctx->memoNextBlock = block + blocks;
+      ctx->memoNextBlock = int64_t(block) + blocks;
       uint8_t head[4];
       Put32(head, uint32_t(ctx->memoNextBlock));
       if ((e = ctx->ops->writeAt(ctx->memoRef, 0, 4, head)) != kNoErr) return e;

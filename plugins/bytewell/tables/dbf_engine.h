@@ -51,14 +51,21 @@ struct DbfContext {
   int16_t day = 0, month = 0, year = 0;  // year minus 1900
   int16_t recordLength = 0;
   int32_t recordCount = 0;
+  // Records the file really holds of those the header counts: when it holds fewer (a copy cut
+  // short), the missing ones are neither read nor written (-39).
+  int32_t recordsInFile = 0;
+  bool cutShort = false;
   int16_t fieldCount = 0;
+  // The header's language-driver byte: the character set of text fields and memos (see
+  // code_pages.h); 0 keeps their bytes as they are.
+  uint8_t codePage = 0;
   DbfField fields[kDbfSlots] = {};
 
   RecordBuffer records;
   // The memo file, opened on first use and closed by FinishDbf.
   TableFileRef memoRef = 0;
   bool memoWritable = false;
-  int32_t memoNextBlock = 0;
+  int64_t memoNextBlock = 0;
   std::vector<uint8_t> scratch;
 };
 
@@ -66,7 +73,8 @@ struct DbfContext {
 void SetDeletionSlot(DbfContext* ctx);
 // Reads and checks the header of the table open as ctx->ref. A header that does not describe a
 // dBASE III table (another version byte, a field count beyond the header or the 127 fields, a
-// record length that is not the sum of the widths) gives -50.
+// record length that is not the sum of the widths) gives -50. A header that counts more records
+// than the file's length holds is accepted; the records that are not there answer -39.
 LayerError ReadDbfHeader(DbfContext* ctx);
 // Writes the empty table of ctx's fields (today's date, no records) at the start of the file.
 LayerError WriteDbfHeader(DbfContext* ctx, TableFileRef ref);
@@ -78,12 +86,13 @@ LayerError FinishDbf(DbfContext* ctx);
 // diacritics, else the index; -9998 when there is none.
 LayerError FindDbfField(DbfContext* ctx, uint8_t* name, int16_t index, int16_t* slot);
 // The field's value as read: C as stored, D as MM/DD/YYYY, others cleaned. -9999 for a record
-// outside 1..count.
+// outside 1..count, -39 for one the header counts but the file does not hold.
 LayerError ReadDbfField(DbfContext* ctx, int32_t record, uint8_t* name, int16_t index,
                         uint8_t* value);
 // Encodes value (in place) for the field and stores it; records past the end are appended
-// blank first (-9999 below 1 or more than kDbfMaxGap past the end). A number too wide for its
-// field gives -50 and nothing is written.
+// blank first (-9999 below 1 or more than kDbfMaxGap past the end; -39 past the end of a table
+// cut short). A number too wide for its field gives -50 and nothing is written. The deletion
+// flag and '*' fields store '*' for a true value (first character among "YyTt*"), else a blank.
 LayerError WriteDbfField(DbfContext* ctx, int32_t record, uint8_t* name, int16_t index,
                          uint8_t* value);
 // The stored form of a value for a field (width bytes into out); -50 when it cannot be stored.
@@ -97,7 +106,9 @@ LayerError MemoPathOf(DbfContext* ctx, char* path);
 LayerError MemoPathForTable(const char* tablePath, char* path);
 // The memo whose block number the text holds (empty for blanks, 0 and negatives).
 LayerError ReadMemo(DbfContext* ctx, const uint8_t* blockText, std::string* memo);
-// Stores the text as the memo of a field of a record (which must exist or be appendable).
+// Stores the text as the memo of a field of a record (which must exist or be appendable). The
+// memo file of a table open read-only is not opened for writing (-61); a memo file whose blocks
+// would pass the 2 GB a file offset can address is full (-34).
 LayerError WriteMemo(DbfContext* ctx, int32_t record, int16_t slot, const uint8_t* bytes,
                      int32_t length);
 

@@ -1,9 +1,11 @@
 // The file operations in force, the platform layer's, and the safe replacement of a file.
 #include "plugins/bytewell/tables/table_files.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "host/mantlet/clock.h"
 #include "host/mantlet/files.h"
 
 namespace bytewell {
@@ -152,10 +154,17 @@ bool LayerChooseToOpen(const uint8_t* prompt, FourCharCode type, char* path) {
   return PathOfReply(reply, path);
 }
 
+bool LayerWritable(TableFileRef ref) {
+  OpenFileInfoBlock info{};
+  info.refNum = ref;
+  if (GetOpenFileInfoByBlockSync(&info) != kNoErr) return false;
+  return (info.flags[0] & 0x01) != 0;
+}
+
 const TableFileOps kLayerOps = {
     LayerReadAt, LayerWriteAt, LayerLength, LayerSetLength, LayerClose, LayerPathOf,
     LayerOpen,   LayerCreate,  LayerRemove, LayerRename,    LayerExists, LayerGetDates,
-    LayerSetDates, LayerChooseToSave, LayerChooseToOpen,
+    LayerSetDates, LayerChooseToSave, LayerChooseToOpen, LayerWritable,
 };
 
 const TableFileOps* gInstalled = nullptr;
@@ -168,19 +177,39 @@ const TableFileOps* TableFiles() {
 
 void SetTableFileOps(const TableFileOps* ops) { gInstalled = ops; }
 
+namespace {
+
+// A new, empty scratch file in the folder of path, under a name no other file has: created
+// exclusively, so a file that already bears a candidate name is never touched.
+LayerError CreateScratchBeside(const TableFileOps* ops, const char* path, FourCharCode creator,
+                               FourCharCode type, char* scratch) {
+  static uint32_t serial = 0;
+  size_t folder = std::strlen(path);
+  while (folder > 0 && !std::strchr("\\/:", path[folder - 1])) --folder;
+  if (folder + 24 > 259) return -37;  // no room for a scratch name: refuse, never cut
+  uint32_t seed = GetCurrentSeconds() ^ uint32_t(reinterpret_cast<uintptr_t>(&serial) >> 4);
+  LayerError e = kErrExists;
+  for (int attempt = 0; attempt < 64 && e == kErrExists; ++attempt) {
+    uint32_t tag = (seed + ++serial * 2654435761u) & 0xFFFFFFu;
+    std::snprintf(scratch, 264, "%.*s~bw%06X.tmp", int(folder), path, unsigned(tag));
+    e = ops->create(scratch, creator, type);
+  }
+  if (e != kNoErr) scratch[0] = 0;
+  return e;
+}
+
+}  // namespace
+
 LayerError ReplaceFileSafely(const char* path, FourCharCode creator, FourCharCode type,
                              LayerError (*write)(const TableFileOps*, TableFileRef, void*),
                              void* context) {
   const TableFileOps* ops = TableFiles();
   if (!ops) return kErrBadRef;
-  size_t n = std::strlen(path);
-  if (n == 0) return kErrParam;
-  // The successor is written under a name of its own in the same folder first.
+  if (std::strlen(path) == 0) return kErrParam;
+  // The successor is written under a scratch name of its own in the same folder first; only
+  // the scratch file, which this call made, is ever deleted on failure.
   char fresh[264];
-  if (n + 4 > 259) return -37;  // no room for the successor's name: refuse, never cut
-  std::snprintf(fresh, sizeof fresh, "%s.new", path);
-  ops->remove(fresh);  // a successor left by an earlier failure
-  LayerError e = ops->create(fresh, creator, type);
+  LayerError e = CreateScratchBeside(ops, path, creator, type, fresh);
   if (e != kNoErr) return e;
   TableFileRef ref = 0;
   e = ops->open(fresh, kOpenReadWrite, &ref);
@@ -195,6 +224,7 @@ LayerError ReplaceFileSafely(const char* path, FourCharCode creator, FourCharCod
     ops->remove(fresh);
     return e;
   }
+  // The file the caller named is the one being replaced.
   if (ops->exists(path)) {
     e = ops->remove(path);
     if (e != kNoErr) {

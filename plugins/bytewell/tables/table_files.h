@@ -41,6 +41,8 @@ struct TableFileOps {
   // Dialogs: false when cancelled; the chosen path in path (260 bytes).
   bool (*chooseToSave)(const uint8_t* prompt, char* path);
   bool (*chooseToOpen)(const uint8_t* prompt, FourCharCode type, char* path);
+  // Whether an open file may be written (null: taken as writable).
+  bool (*writable)(TableFileRef ref);
 };
 
 // The operations in force: those installed last, else the platform layer's.

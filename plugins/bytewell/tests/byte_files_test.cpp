@@ -248,11 +248,19 @@ TEST_F(ByteFiles, ReadingToADelimiterLineByLine) {
       {"no delimiter at all", "just one line", "\\r", "[just one line] 13\n"},
       {"a delimiter across the buffer's edge", std::string(8191, 'L') + "\r\nz", "\\r\\n",
        "[" + std::string(8191, 'L') + "] 8193\n[z] 8194\n"},
+      // Longer than a text holds: the line comes in parts and the mark moves past each.
+      {"a line longer than a text", std::string(40000, 'w') + "\rz", "\\r",
+       "[" + std::string(32767, 'w') + "] 32767\n[" + std::string(7233, 'w') + "] 40001\n[z] 40002\n"},
+      {"a last line longer than a text", std::string(40000, 'w'), "\\r",
+       "[" + std::string(32767, 'w') + "] 32767\n[" + std::string(7233, 'w') + "] 40000\n"},
   };
   for (const Case& c : cases) {
     drive.Write("lines.txt", c.bytes);
     OpenRef("lines.txt");
-    EXPECT_EQ(Printed("while Bytewell.GetMark(ref) < Bytewell.FileLength(ref)\n"
+    // Bounded, so that a read that leaves the mark in place fails instead of looping.
+    EXPECT_EQ(Printed("var reads: longint\nreads := 0\n"
+                      "while Bytewell.GetMark(ref) < Bytewell.FileLength(ref) and reads < 9\n"
+                      "  reads := reads + 1\n"
                       "  print(\"[\" & Bytewell.ReadToDelimiter(ref; \"" + c.delimiter +
                       "\") & \"] \" & Bytewell.GetMark(ref))\nend"),
               c.lines)

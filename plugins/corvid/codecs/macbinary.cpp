@@ -65,11 +65,14 @@ int16_t CheckMacBinaryHeader(const uint8_t* h, int highestOldVersion, int* kind,
   f.crc = uint16_t(Get(h + 124, 2));
   if (fields != nullptr) *fields = f;
 
-  if (f.oldVersion > highestOldVersion || f.zero74 != 0 || f.nameLength == 0 || f.nameLength > 31 ||
-      f.type == 0 || f.creator == 0) {
+  if (f.oldVersion > highestOldVersion || f.zero74 != 0 || f.nameLength == 0 || f.nameLength > 31) {
     return StatusMacBinaryBadHeader;
   }
-  if (f.crc != MacBinaryHeaderCrc(h)) return StatusMacBinaryBadCrc;
+  bool crcMatches = f.crc == MacBinaryHeaderCrc(h);
+  // A file without type or creator (every plain file here) is written with zeros there; its
+  // header checksum tells it from data that merely starts like a header.
+  if ((f.type == 0 || f.creator == 0) && !crcMatches) return StatusMacBinaryBadHeader;
+  if (!crcMatches) return StatusMacBinaryBadCrc;
   *kind = 1;
   if (f.oldVersion == 1 && f.type == FourCC("fold")) {
     if (f.creator == 0xFFFFFFFFu) *kind = 2;
@@ -111,7 +114,8 @@ int16_t MacBinaryEncode(const CodecFileInfo& info, ByteSource& data, ByteSink& o
 int16_t MacBinaryDecode(ByteSource& input, ByteSink& out, CodecFileInfo* info) {
   uint8_t h[kMacBinaryHeaderSize];
   int64_t got = ReadFully(input, h, sizeof h);
-  if (got != int64_t(sizeof h)) return StatusStreamError;
+  if (got < 0) return StatusStreamError;
+  if (got != int64_t(sizeof h)) return StatusMacBinaryBadHeader;  // too short to hold a header
   int kind = 0;
   MacBinaryHeader f;
   int16_t status = CheckMacBinaryHeader(h, 1, &kind, &f);

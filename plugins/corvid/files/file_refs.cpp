@@ -152,6 +152,7 @@ Status FolderRefToText(const FolderRef& folder, TextValue* text) {
   char* path = nullptr;
   Status s = FolderRefPath(folder, &path);
   if (s) return s;
+  ConvertTextToHostCharset(path, path, int32_t(strlen(path)));
   s = CToText(path, text);
   FreeCString(&path);
   return s;
@@ -283,6 +284,8 @@ Status FileRefToText(const ToolkitFileRef& ref, bool nameOnly, TextValue* text) 
   char* path = nullptr;
   Status s = FileRefPath(ref, &path);
   if (s) return s;
+  // The layer's paths are Windows text; host code reads and passes back host text.
+  ConvertTextToHostCharset(path, path, int32_t(strlen(path)));
   s = CToText(path, text);
   FreeCString(&path);
   return s;

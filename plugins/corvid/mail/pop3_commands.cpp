@@ -80,6 +80,10 @@ Status CommandPop3Login(ToolkitContext* context, void** params, ResultCell*) {
   int16_t apop = *static_cast<int16_t*>(params[3]);
   int32_t* ref = static_cast<int32_t*>(params[4]);
   *ref = 0;
+  // Both go into command lines (the password into the digest with APOP, where a zero byte
+  // would cut it): refused before anything is sent.
+  if (HasLineBreakOrNul(user + 1, user[0]) || HasLineBreakOrNul(password + 1, password[0]))
+    return StatusBadArgument;
   uint32_t address = 0;
   if (Status s = ResolveHostName(host, &address)) return s;
   Pop3Session* session = new (std::nothrow) Pop3Session(context->timeoutSeconds);
@@ -243,10 +247,18 @@ Status CommandPop3MessageText(ToolkitContext* context, void** params, ResultCell
   if (offset < 0) return StatusPop3BadOffset;
   if (length <= 0) return StatusPop3BadLength;
   if (Status s = setTextBytes(text, nullptr, 0)) return s;
+  // The server's size bounds what is read; of it, no more is kept than the range needs (twice
+  // over when LFs are dropped after CRs).
+  uint32_t announced = 0;
+  if (Status s = Pop3ListOne(session, uint32_t(number), &announced, nullptr))
+    return s == StatusPop3List ? Status(StatusPop3Retr) : s;
+  if (length > kMaxText) length = kMaxText;
+  uint64_t keep = uint64_t(offset) + uint64_t(length);
+  if (context->stripLinefeeds) keep *= 2;
   ToolkitFileRef file;
   Status s = CreateTempFile(&file);
   if (s) return s;
-  s = Pop3Retrieve(session, false, uint32_t(number), file);
+  s = Pop3Retrieve(session, false, uint32_t(number), file, Pop3MessageBound(announced), keep + 1);
   std::string message;
   if (!s) s = readWholeFile(file, &message);
   ReleaseFileRef(&file);
@@ -258,7 +270,6 @@ Status CommandPop3MessageText(ToolkitContext* context, void** params, ResultCell
     message.resize(n);
   }
   if (uint64_t(offset) >= message.size()) return StatusPop3BadOffset;
-  if (length > kMaxText) length = kMaxText;
   size_t take = std::min(message.size() - size_t(offset), size_t(length));
   if (Status m = setTextBytes(text, reinterpret_cast<const uint8_t*>(message.data()) + offset,
                               int32_t(take))) {
@@ -382,9 +393,11 @@ Status CommandPop3FindUniqueId(ToolkitContext* context, void** params, ResultCel
     if (end == std::string::npos) end = list.size();
     std::string line = list.substr(at, std::min(end - at, size_t(2047)));
     at = end + 1;
-    unsigned long n = 0;
+    size_t after = 0;
+    uint32_t n = 0;
     char word[512];
-    if (sscanf(line.c_str(), "%lu%511s", &n, word) == 2 && wanted == word) {
+    if (ReadPop3Number(line.c_str(), &after, &n) && sscanf(line.c_str() + after, "%511s", word) == 1 &&
+        wanted == word) {
       *number = int32_t(n);
       break;
     }
@@ -427,7 +440,11 @@ Status CommandPop3Download(ToolkitContext* context, void** params, ResultCell*) 
     }
   }
   if (s) return s;
-  s = Pop3Retrieve(session, headersOnly != 0, uint32_t(number), file);
+  uint32_t announced = 0;
+  s = Pop3ListOne(session, uint32_t(number), &announced, nullptr);
+  if (s == StatusPop3List) s = StatusPop3Retr;
+  if (!s)
+    s = Pop3Retrieve(session, headersOnly != 0, uint32_t(number), file, Pop3MessageBound(announced));
   if (s) {
     DeleteFileRef(file);
     return s;

@@ -3,6 +3,7 @@
 // and both are wiped as soon as the line or the digest is made.
 #include "plugins/corvid/mail/pop3_session.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -45,12 +46,23 @@ Status simpleExchange(Pop3Session* session, int16_t item, Status error) {
   return Pop3ReadStatus(session, error, nullptr);
 }
 
-Status readToFile(Pop3Session* session, Status error, const ToolkitFileRef& file) {
+// The answer ran past its bound: what follows cannot be told from later replies, so the
+// session ends here.
+Status cutAnswer(Pop3Session* session) {
+  session->loggedIn = false;
+  if (session->stream) session->stream->Close();
+  return StatusPop3AnswerCut;
+}
+
+Status readToFile(Pop3Session* session, Status error, const ToolkitFileRef& file, uint64_t limit,
+                  uint64_t keep) {
   std::unique_ptr<FileRefStream> out;
   if (Status s = OpenFileRefStream(file, "wb", &out)) return s;
   LineConversation c = session->conversation();
   Pop3AnswerFilter filter;
   uint8_t kept[2 * kPop3StatusArea + 2];
+  uint64_t answered = 0;
+  uint64_t written = 0;
   Status s = 0;
   for (;;) {
     if (filter.done) {
@@ -65,10 +77,17 @@ Status readToFile(Pop3Session* session, Status error, const ToolkitFileRef& file
                           c.timeout);
     if (s) break;
     uint32_t n = filter.done ? 0 : FilterPop3Answer(&filter, session->buffer, got, kept);
-    if (n > 0 && out->Write(kept, n) != 0) {
+    answered += n;
+    if (answered > limit) {
+      s = cutAnswer(session);
+      break;
+    }
+    uint64_t take = written < keep ? std::min<uint64_t>(n, keep - written) : 0;
+    if (take > 0 && out->Write(kept, size_t(take)) != 0) {
       s = out->error() ? out->error() : Status(StatusOpenFailed);
       break;
     }
+    written += take;
   }
   Status closed = out->Close();
   if (s) return s;
@@ -160,12 +179,40 @@ Status Pop3ReadNumbers(Pop3Session* session, Status error, uint32_t* first, uint
   if (Status s = Pop3ReadStatus(session, error, &count)) return s;
   char line[kPop3StatusArea];
   statusLineC(session, count, line);
-  unsigned long a = 0, b = 0;
-  sscanf(line, "%*s%lu%lu", &a, &b);
-  *first = uint32_t(a);
-  *second = uint32_t(b);
+  // The status word, then the two numbers; a number too large for the host is no answer.
+  size_t at = 0;
+  while (line[at] && line[at] != ' ' && line[at] != '\t') at++;
+  uint32_t a = 0, b = 0;
+  auto digitAt = [&] { return line[at] >= '0' && line[at] <= '9'; };
+  bool hasFirst = ReadPop3Number(line, &at, &a);
+  if (!hasFirst && digitAt()) return error;
+  if (hasFirst && !ReadPop3Number(line, &at, &b) && digitAt()) return error;
+  *first = a;
+  *second = b;
   return 0;
 }
+
+bool ReadPop3Number(const char* line, size_t* at, uint32_t* value) {
+  size_t i = *at;
+  while (line[i] == ' ' || line[i] == '\t') i++;
+  if (line[i] < '0' || line[i] > '9') {
+    *at = i;
+    return false;
+  }
+  uint64_t v = 0;
+  for (; line[i] >= '0' && line[i] <= '9'; i++) {
+    v = v * 10 + uint64_t(line[i] - '0');
+    if (v > 0x7FFFFFFF) {
+      *at = i;
+      return false;
+    }
+  }
+  *at = i;
+  *value = uint32_t(v);
+  return true;
+}
+
+uint64_t Pop3MessageBound(uint32_t size) { return 2 * uint64_t(size) + 65536; }
 
 // An instant look at the socket, without idling: every command asks it first.
 bool Pop3IsConnected(Pop3Session* session) {
@@ -242,24 +289,27 @@ Status Pop3ListOne(Pop3Session* session, uint32_t number, uint32_t* size, char* 
     if (!s) {
       char line[kPop3StatusArea];
       statusLineC(session, count, line);
-      unsigned long listed = 0;
-      if (sscanf(line, "%*s%lu%255s", &listed, uniqueId) < 2) uniqueId[0] = 0;
+      size_t at = 0;
+      while (line[at] && line[at] != ' ' && line[at] != '\t') at++;
+      uint32_t listed = 0;
+      if (!ReadPop3Number(line, &at, &listed) || sscanf(line + at, "%255s", uniqueId) < 1)
+        uniqueId[0] = 0;
     }
   }
   return s;
 }
 
 Status Pop3Retrieve(Pop3Session* session, bool headersOnly, uint32_t number,
-                    const ToolkitFileRef& file) {
+                    const ToolkitFileRef& file, uint64_t limit, uint64_t keep) {
   Status s = headersOnly ? numberCommand(session, kPop3Top, number, true)
                          : numberCommand(session, kPop3Retr, number, false);
   if (s) return s;
-  return readToFile(session, StatusPop3Retr, file);
+  return readToFile(session, StatusPop3Retr, file, limit, keep);
 }
 
 Status Pop3UidList(Pop3Session* session, const ToolkitFileRef& file) {
   if (Status s = Pop3Command(session, kPop3Uidl, nullptr, 0)) return s;
-  return readToFile(session, StatusPop3Uidl, file);
+  return readToFile(session, StatusPop3Uidl, file, kPop3MaxAnswer, kPop3AnyLength);
 }
 
 Status Pop3DeleteRange(Pop3Session* session, uint32_t first, uint32_t last) {

@@ -26,6 +26,7 @@ enum : Status {
   StatusPop3BadOffset = 10019,
   StatusPop3BadLength = 10020,
   StatusPop3Retr = 10021,
+  StatusPop3AnswerCut = 10028,
   StatusPop3Noop = 10029,
   StatusPop3Lost = 10030,
   StatusPop3Apop = 10031,
@@ -60,6 +61,10 @@ class Pop3Session : public RegisteredObject {
   LineConversation conversation();
 };
 
+// Reads an unsigned decimal number at `*at` after blanks; false when there is none or it does
+// not fit a longint (the host's numbers), so a size of 4294967295 never reads as -1.
+bool ReadPop3Number(const char* line, size_t* at, uint32_t* value);
+
 // Makes the stream, connects it to port 110 of `address` (host order) and reads the greeting.
 Status Pop3Connect(Pop3Session* session, uint32_t address);
 Status Pop3Command(Pop3Session* session, int16_t item, const uint8_t* argument, uint32_t length);
@@ -73,8 +78,17 @@ Status Pop3Quit(Pop3Session* session);
 Status Pop3Stat(Pop3Session* session, uint32_t* count, uint32_t* size);
 // `uniqueId` holds kPop3MaxUniqueId + 1 bytes and gets a zero-terminated id.
 Status Pop3ListOne(Pop3Session* session, uint32_t number, uint32_t* size, char* uniqueId);
+// An answer that runs past `limit` bytes (a server that streams without end) is cut: the
+// session is closed, as the rest of the answer would be taken for later replies, and the status
+// is StatusPop3AnswerCut. Of the answer, at most `keep` bytes are written to the file.
+constexpr uint64_t kPop3AnyLength = UINT64_MAX;
+constexpr uint64_t kPop3MaxAnswer = uint64_t(1) << 28;  // when the server announced no size
+// The bound for a message the server announced as `size` bytes: room for every line end to
+// grow to CR LF, and some.
+uint64_t Pop3MessageBound(uint32_t size);
 Status Pop3Retrieve(Pop3Session* session, bool headersOnly, uint32_t number,
-                    const ToolkitFileRef& file);
+                    const ToolkitFileRef& file, uint64_t limit = kPop3MaxAnswer,
+                    uint64_t keep = kPop3AnyLength);
 Status Pop3UidList(Pop3Session* session, const ToolkitFileRef& file);
 Status Pop3DeleteRange(Pop3Session* session, uint32_t first, uint32_t last);
 Status Pop3Reset(Pop3Session* session);

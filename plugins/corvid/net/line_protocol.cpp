@@ -6,11 +6,31 @@
 
 namespace corvid {
 
+namespace {
+
+// The end of one reply's time: the conversation's timeout from now.
+uint32_t replyDeadline(const LineConversation& c) {
+  return ClockMillis() + uint32_t(c.timeout == 0 ? 65535 : c.timeout) * 1000;
+}
+
+bool passed(uint32_t deadline) { return int32_t(ClockMillis() - deadline) > 0; }
+
+}  // namespace
+
+bool HasLineBreakOrNul(const uint8_t* bytes, uint32_t length) {
+  for (uint32_t i = 0; i < length; i++)
+    if (bytes[i] == 13 || bytes[i] == 10 || bytes[i] == 0) return true;
+  return false;
+}
+
 Status SendCommandLine(const LineConversation& c, const uint8_t* verb, uint32_t verbLength,
                        bool separate, const uint8_t* argument, uint32_t argumentLength,
                        uint8_t* buffer, uint32_t capacity) {
   uint64_t need = uint64_t(verbLength) + (separate ? 1 : 0) + (argument ? argumentLength : 0) + 2;
   if (need > capacity) return StatusMemory;
+  // The line ends where we say: a break inside would start a command of someone else's.
+  if (HasLineBreakOrNul(verb, verbLength)) return StatusBadArgument;
+  if (argument && HasLineBreakOrNul(argument, argumentLength)) return StatusBadArgument;
   uint32_t n = 0;
   memcpy(buffer, verb, verbLength);
   n += verbLength;
@@ -29,11 +49,16 @@ Status ReadStatusLine(const LineConversation& c, uint8_t* keep, uint32_t keepCap
   *count = 0;
   bool lineEnded = false;
   bool afterCr = false;
+  uint32_t lineLength = 0;
+  uint64_t total = 0;
+  uint32_t deadline = replyDeadline(c);
   for (;;) {
     if (lineEnded) {
       bool pending = false;
       if (Status s = c.stream->HasPendingData(c.callState, nullptr, &pending)) return s;
       if (!pending) return 0;
+    } else if (passed(deadline)) {
+      return StatusTimedOut;
     }
     if (Status s = c.stream->WaitReadable(c.callState, c.idle, c.timeout)) return s;
     uint8_t* into = *count < keepCapacity ? keep + *count : scratch;
@@ -44,7 +69,11 @@ Status ReadStatusLine(const LineConversation& c, uint8_t* keep, uint32_t keepCap
     for (uint32_t i = 0; i < got && !lineEnded; i++) {
       if (afterCr && into[i] == 10) lineEnded = true;
       afterCr = into[i] == 13;
+      if (++lineLength > kMaxReplyLine) return StatusBadReply;
     }
+    // Bytes that keep coming after the line are no reply either.
+    total += got;
+    if (total > kMaxReplyTotal) return StatusBadReply;
     if (into != scratch) *count += got;
   }
 }
@@ -52,6 +81,10 @@ Status ReadStatusLine(const LineConversation& c, uint8_t* keep, uint32_t keepCap
 void ScanReplyBytes(ReplyScan* scan, const uint8_t* bytes, uint32_t length) {
   for (uint32_t i = 0; i < length && !scan->complete; i++) {
     uint8_t b = bytes[i];
+    if (++scan->lineLength > kMaxReplyLine || ++scan->total > kMaxReplyTotal) {
+      scan->tooLong = true;
+      return;
+    }
     if (scan->atLineStart) {
       scan->atLineStart = false;
       scan->inDigits = true;
@@ -77,6 +110,7 @@ void ScanReplyBytes(ReplyScan* scan, const uint8_t* bytes, uint32_t length) {
     }
     if (scan->afterCr && b == 10) {
       scan->afterCr = false;
+      scan->lineLength = 0;
       if (scan->continuation)
         scan->atLineStart = true;
       else
@@ -91,13 +125,18 @@ Status ReadNumberedReply(const LineConversation& c, uint8_t* buffer, uint32_t ca
                          int32_t* code) {
   *code = 0;
   ReplyScan scan;
+  uint64_t total = 0;
+  uint32_t deadline = replyDeadline(c);
   for (;;) {
+    if (!scan.complete && passed(deadline)) return StatusTimedOut;
     if (Status s = c.stream->WaitReadable(c.callState, c.idle, c.timeout)) return s;
     uint32_t got = 0;
     if (Status s = c.stream->Receive(c.callState, c.idle, buffer, capacity, &got, nullptr,
                                      c.timeout))
       return s;
     ScanReplyBytes(&scan, buffer, got);
+    total += got;
+    if (scan.tooLong || total > kMaxReplyTotal) return StatusBadReply;
     bool pending = false;
     if (Status s = c.stream->HasPendingData(c.callState, nullptr, &pending)) return s;
     if (scan.complete && !pending) break;

@@ -129,10 +129,13 @@ Status TcpStream::Listen(CallState* cs, IdleProc idle, uint32_t remoteAddress, u
   (void)cs;
   (void)idle;
   (void)timeout;
-  // Bind where the peer can reach us: the interface of the route to it, or our own address
-  // (loopback when the host's name does not resolve).
-  uint32_t own;
-  if (Status s = LocalAddressFor(remoteAddress, &own)) return s;
+  // Bind where the peer can reach us: the interface of the route to a named peer; any peer may
+  // come by any of our addresses, so then every one of them (our own name may resolve to an
+  // address no peer uses, such as 127.0.1.1).
+  uint32_t own = 0;
+  if (remoteAddress != 0) {
+    if (Status s = LocalAddressFor(remoteAddress, &own)) return s;
+  }
   remoteFilterAddress = remoteAddress;
   remoteFilterPort = remotePort;
   localPort = localPortInOut ? *localPortInOut : 0;

@@ -38,6 +38,8 @@ resource 'STR#' 15020 "Platform errors" purgeable
           "Writing is not allowed."  # -61
           "There is not enough memory."  # -108
           "The folder was not found."  # -120
+          "A parameter is not valid."  # -50
+          "A file could not be read or written."  # 32
 end
 
 resource 'STR#' 15022 "Statuses" purgeable

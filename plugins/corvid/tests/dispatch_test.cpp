@@ -32,7 +32,7 @@ TEST_F(Dispatch, SelectorsOutsideTheTableLeaveTheResult) {
 }
 
 TEST_F(Dispatch, CommandsNotBuiltAnswerNoSuchCommand) {
-  for (int32_t selector : {13, 16, 60, 67}) EXPECT_EQ(plugin.Call(selector, {}), 10001) << selector;
+  for (int32_t selector : {46, 53, 54, 60}) EXPECT_EQ(plugin.Call(selector, {}), 10001) << selector;
 }
 
 TEST_F(Dispatch, ConstantsAndTheTimeout) {
@@ -81,7 +81,7 @@ TEST_F(Dispatch, StatusTexts) {
       {10000, "The operation was cancelled."},
       {10085, "The listing has no line that could be read."},
       {10003, "Reserved status."},
-      {9995, ""}, {0, ""}, {-50, ""}, {-10059, ""}, {10086, ""},
+      {9995, ""}, {0, ""}, {-50, "A parameter is not valid."}, {32, "A file could not be read or written."}, {-51, ""}, {-10059, ""}, {10086, ""},
   };
   for (const Case& c : cases) {
     uint8_t out[256];
@@ -148,7 +148,7 @@ TEST(DispatchGate, FailedStartupClosesTheNetworkCommands) {
   int16_t value = 1;
   EXPECT_EQ(plugin.Call(11, {&value}), 0);  // commands without the network still run
   EXPECT_EQ(plugin.Call(68, {&value}), 0);
-  EXPECT_EQ(plugin.Call(13, {}), 10001);
+  EXPECT_EQ(plugin.Call(46, {}), 10001);
   plugin.Stop();
 }
 

@@ -227,6 +227,42 @@ TEST_F(Encoding, AnExistingFileIsNeverReplaced) {
   }
 }
 
+// A name with letters beyond ASCII: the paths that come back are host text and name the files.
+TEST_F(Encoding, PathsComeBackAsHostTextThatNamesTheFile) {
+  t.Write("src\\caf\xc3\xa9 \xc3\xa0 la carte.txt", "menu");  // UTF-8 on Linux, Windows-1252 on the drive
+  for (int16_t encoding : {1, 7, 8}) {
+    SCOPED_TRACE(encoding);
+    std::string encoded = "T:\\enc\\";
+    ASSERT_EQ(Run(65, "T:\\src\\caf\xc3\xa9 \xc3\xa0 la carte.txt", encoded, encoding), 0);
+    ASSERT_EQ(encoded.rfind("T:\\enc\\caf\xc3\xa9 \xc3\xa0 la carte.txt.", 0), 0u) << encoded;
+    std::string decoded = "T:\\dec\\";
+    ASSERT_EQ(Run(66, encoded, decoded, encoding), 0);  // the answer passed back as it came
+    EXPECT_EQ(decoded, "T:\\dec\\caf\xc3\xa9 \xc3\xa0 la carte.txt");
+    EXPECT_EQ(t.Read(decoded.substr(3)), "menu");
+    std::filesystem::remove(t.Linux(decoded.substr(3)));
+  }
+}
+
+// MacBinary of a plain file (no type, no creator, as every file here) decodes again, and an
+// input too short for a header answers the header's status.
+TEST_F(Encoding, MacBinaryOfPlainFilesAndTooShortInputs) {
+  t.Write("src\\plain.txt", "plain text");
+  std::string encoded = "T:\\enc\\";
+  ASSERT_EQ(Run(65, "T:\\src\\plain.txt", encoded, 8), 0);
+  std::string decoded = "T:\\dec\\";
+  ASSERT_EQ(Run(66, encoded, decoded, 8), 0);
+  EXPECT_EQ(decoded, "T:\\dec\\plain.txt");
+  EXPECT_EQ(t.Read("dec\\plain.txt"), "plain text");
+  std::filesystem::remove(t.Linux("dec/plain.txt"));
+  for (size_t n : {size_t(0), size_t(1), size_t(127)}) {
+    SCOPED_TRACE(n);
+    t.Write("tiny.bin", std::string(n, 'x'));
+    decoded = "T:\\dec\\";
+    EXPECT_EQ(Run(66, "T:\\tiny.bin", decoded, 8), 10081);
+    EXPECT_EQ(Entries(t.Linux("dec")).size(), 0u);
+  }
+}
+
 TEST_F(Encoding, InputThatEndsEarlyGivesTheCodecsErrorAndLeavesNothing) {
   std::string data = AllBytes();
   t.Write("src\\long.dat", data);

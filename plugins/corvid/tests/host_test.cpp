@@ -120,7 +120,7 @@ TEST(Host, StatusTextsComeFromTheResourceFile) {
   ASSERT_EQ(host.Problems(), "");
   EXPECT_EQ(host.Run("print(Corvid.StatusText(-10060))\n"
                      "print(Corvid.StatusText(10026))\n"
-                     "print(Corvid.StatusText(-50))"),
+                     "print(Corvid.StatusText(-51))"),
             "");
   EXPECT_EQ(host.Output(), "The connection timed out.\nThe network is not available.\n\n");
 }

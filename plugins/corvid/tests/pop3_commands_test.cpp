@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "plugins/corvid/tests/pop3_peer.h"
 #include "runtime/mantlet/files/test_drive.h"
 #include "runtime/testkit/testkit.h"
@@ -92,7 +94,9 @@ TEST(Pop3Commands, MessageInfoAndText) {
   std::string retr = "+OK\r\nSubject: hi\r\n\r\n..body\r\n.\r\n";
   Pop3Peer peer("+OK ready\r\n", withLogin({{"+OK 2 321\r\n"},
                                             {"+OK 2 abc\r\n"},
+                                            {"+OK 1 40\r\n"},
                                             {retr},
+                                            {"+OK 1 40\r\n"},
                                             {retr},
                                             {"+OK bye\r\n"}}));
   testkit::TestHost host({"Corvid"});
@@ -118,7 +122,7 @@ TEST(Pop3Commands, MessageInfoAndText) {
   EXPECT_EQ(host.GetLongint("status"), 10020);
   ASSERT_EQ(host.Run("status := Corvid.Pop3Logout(session)"), "");
   EXPECT_EQ(peer.Lines(), (std::vector<std::string>{"USER carol", "PASS pw", "LIST 2", "UIDL 2",
-                                                    "RETR 1", "RETR 1", "QUIT"}));
+                                                    "LIST 1", "RETR 1", "LIST 1", "RETR 1", "QUIT"}));
 }
 
 TEST(Pop3Commands, FindUniqueId) {
@@ -139,8 +143,12 @@ TEST(Pop3Commands, DownloadNeverOverwrites) {
   TestDrive drive;
   drive.Write("Mail\\msg.txt", "kept");
   std::string retr = "+OK\r\nSubject: hi\r\n\r\n..body\r\n.\r\n";
-  Pop3Peer peer("+OK ready\r\n",
-                withLogin({{retr}, {retr}, {"-ERR no such message\r\n"}, {"+OK bye\r\n"}}));
+  Pop3Peer peer("+OK ready\r\n", withLogin({{"+OK 1 40\r\n"},
+                                            {retr},
+                                            {"+OK 1 40\r\n"},
+                                            {retr},
+                                            {"-ERR no such message\r\n"},
+                                            {"+OK bye\r\n"}}));
   testkit::TestHost host({"Corvid"});
   ASSERT_EQ(host.Run(kLogin), "");
   // A new name is taken as it stands.
@@ -178,6 +186,116 @@ TEST(Pop3Commands, ServerGoneEndsTheSession) {
   }
   EXPECT_EQ(host.GetLongint("status"), 10030);
   EXPECT_EQ(host.GetLongint("session"), 0);
+}
+
+// CR, LF or NUL in a user name or password would end the line early and let the rest reach
+// the server as commands of its own: refused before anything is sent.
+TEST(Pop3Commands, LineBreaksInLoginArgumentsAreRefused) {
+  Pop3Peer peer("+OK ready\r\n", withLogin({{"+OK bye\r\n"}}));
+  testkit::TestHost host({"Corvid"});
+  struct Case {
+    std::string user, password;
+  } cases[] = {
+      {"carol\r\nDELE 1", "pw"}, {"carol\nDELE 1", "pw"}, {"carol\rDELE 1", "pw"},
+      {std::string("carol\0DELE 1", 12), "pw"}, {"carol", "pw\r\nDELE 1"},
+      {"carol", std::string("p\0w", 3)},
+  };
+  for (int apop = 0; apop < 2; apop++) {
+    for (const Case& c : cases) {
+      host.SetString("user", c.user);
+      host.SetString("password", c.password);
+      host.SetLongint("session", 5);
+      ASSERT_EQ(host.Run("status := Corvid.Pop3Login(\"127.0.0.1\"; user; password; " +
+                         std::to_string(apop) + "; session)"),
+                "");
+      EXPECT_EQ(host.GetLongint("status"), -50) << c.user << " " << c.password;
+      EXPECT_EQ(host.GetLongint("session"), 0);
+    }
+  }
+  ASSERT_EQ(host.Run("text := Corvid.StatusText(-50)"), "");
+  EXPECT_EQ(host.GetText("text"), "A parameter is not valid.");
+  ASSERT_EQ(host.Run(kLogin), "");
+  ASSERT_EQ(host.GetLongint("status"), 0);
+  ASSERT_EQ(host.Run("status := Corvid.Pop3Logout(session)"), "");
+  EXPECT_EQ(peer.Lines(), (std::vector<std::string>{"USER carol", "PASS pw", "QUIT"}));
+}
+
+// Sizes beyond what a longint holds are no sizes: the command's error, never a wrapped number.
+TEST(Pop3Commands, SizesBeyondTheLongintRangeAreRefused) {
+  Pop3Peer peer("+OK ready\r\n", withLogin({{"+OK 5 4294967295\r\n"},
+                                            {"+OK 5 2147483647\r\n"},
+                                            {"+OK 2 2147483648\r\n"},
+                                            {"+OK 99999999999 10\r\n"},
+                                            {"+OK bye\r\n"}}));
+  testkit::TestHost host({"Corvid"});
+  ASSERT_EQ(host.Run(kLogin), "");
+  ASSERT_EQ(host.Run("status := Corvid.Pop3MailboxSize(session; count; size)"), "");
+  EXPECT_EQ(host.GetLongint("status"), 10013);
+  EXPECT_EQ(host.GetLongint("size"), -1);
+  ASSERT_EQ(host.Run("status := Corvid.Pop3MailboxSize(session; count; size)"), "");
+  EXPECT_EQ(host.GetLongint("status"), 0);
+  EXPECT_EQ(host.GetLongint("size"), 2147483647);
+  ASSERT_EQ(host.Run("status := Corvid.Pop3MessageInfo(session; 2; size; id)"), "");
+  EXPECT_EQ(host.GetLongint("status"), 10014);
+  EXPECT_EQ(host.GetLongint("size"), -1);
+  ASSERT_EQ(host.Run("status := Corvid.Pop3MailboxSize(session; count; size)"), "");
+  EXPECT_EQ(host.GetLongint("status"), 10013);
+  ASSERT_EQ(host.Run("status := Corvid.Pop3Logout(session)"), "");
+}
+
+// A server that streams a message without end: what is read stops at the size the server
+// announced (with room for line ends), the session ends, and the status says the answer was cut.
+TEST(Pop3Commands, AnEndlessMessageIsCutAtTheAnnouncedSize) {
+  std::string endless = "+OK\r\n";
+  while (endless.size() < (size_t(1) << 20)) endless += "more of the same line\r\n";
+  for (const char* command : {"Pop3MessageText(session; 1; 0; 10; text)",
+                              "Pop3Download(session; 1; 0; path)"}) {
+    SCOPED_TRACE(command);
+    TestDrive drive;
+    Pop3Peer peer("+OK ready\r\n", withLogin({{"+OK 1 100\r\n"}, {endless}}));
+    testkit::TestHost host({"Corvid"});
+    ASSERT_EQ(host.Run(kLogin), "");
+    host.SetText("path", drive.Path("msg.txt"));
+    ASSERT_EQ(host.Run(std::string("status := Corvid.") + command), "");
+    EXPECT_EQ(host.GetLongint("status"), 10028);
+    EXPECT_FALSE(drive.Exists("msg.txt"));
+    ASSERT_EQ(host.Run("status := Corvid.Pop3Noop(session)"), "");
+    EXPECT_EQ(host.GetLongint("status"), 10030);
+  }
+}
+
+// A status line that never ends, because it never stops or because it trickles in: the line
+// reader gives up at its length bound or at the deadline of the whole line.
+TEST(Pop3Commands, StatusLinesThatNeverEnd) {
+  {
+    Pop3Peer peer(std::string(1 << 20, '+'), {});
+    testkit::TestHost host({"Corvid"});
+    ASSERT_EQ(host.Run(kLogin), "");
+    EXPECT_EQ(host.GetLongint("status"), 10032);
+  }
+  {
+    uint16_t port = 0;
+    int listener = ListenLoopback(&port);
+    winsock::WinSockMapPort(110, port);
+    std::thread trickle([listener] {
+      int c = AcceptOne(listener);
+      if (c < 0) return;
+      // One byte every tenth of a second, for at most ten seconds: each wait is short, the
+      // line is not.
+      for (int i = 0; i < 100; i++) {
+        if (!SendAllBytes(c, "+")) break;
+        usleep(100000);
+      }
+      close(c);
+    });
+    testkit::TestHost host({"Corvid"});
+    ASSERT_EQ(host.Run("status := Corvid.SetTimeout(1)"), "");
+    ASSERT_EQ(host.Run(kLogin), "");
+    EXPECT_EQ(host.GetLongint("status"), 10064);
+    trickle.join();
+    close(listener);
+    winsock::WinSockClearPortMap();
+  }
 }
 
 }  // namespace

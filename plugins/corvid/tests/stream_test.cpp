@@ -212,6 +212,38 @@ TEST_F(Stream, ListenWritesThePortBackAndAccepts) {
   peer.join();
 }
 
+// Any peer: listening takes every address of ours, so a peer on 127.0.0.1 comes in even where
+// the machine's own name resolves elsewhere (127.0.1.1 on many machines).
+TEST_F(Stream, ListenForAnyPeerTakesEveryAddress) {
+  winsock::WinSockSetHostName("corvid-own-name");
+  winsock::WinSockAddHost("corvid-own-name", 0x7F000101);
+  uint8_t any[256] = {0};
+  int16_t remotePort = 0, timeout = 5;
+  int16_t localPort = int16_t(FreePort());
+  uint16_t chosen = uint16_t(localPort);
+  int32_t ref = 0;
+  std::atomic<bool> done{false};
+  std::thread peer([&] {
+    int fd = -1;
+    for (int i = 0; i < 1000 && fd < 0 && !done; i++) {
+      fd = ConnectLoopback(chosen);
+      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (fd >= 0) {
+      SendAllBytes(fd, "any");
+      ReadBytes(fd, 1);
+      close(fd);
+    }
+  });
+  EXPECT_EQ(plugin.Call(7, {any, &remotePort, &localPort, &timeout, &ref}), 0);
+  done = true;
+  EXPECT_EQ(ReceiveUntil(ref, 3), "any");
+  plugin.Call(4, {&ref});
+  peer.join();
+  winsock::WinSockSetHostName(nullptr);
+  winsock::WinSockClearHosts();
+}
+
 TEST_F(Stream, ListenTakesOnlyTheNamedPeer) {
   uint16_t wanted = FreePort(), local = FreePort();
   std::atomic<int> strangerSawEnd{0};

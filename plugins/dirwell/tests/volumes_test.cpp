@@ -108,8 +108,11 @@ TEST_F(Volumes, SpecialFoldersAndHostPaths) {
   EXPECT_EQ(Eval("Dirwell.SpecialFolder(\"Q\"; \"temp\"; false)"), "");    // no such volume
   EXPECT_EQ(Eval("Dirwell.SpecialFolder(\"\"; \"zzzz\"; true)"), "");
   EXPECT_EQ(Eval("Dirwell.SpecialFolder(\"\"; \"te\"; false)"), "");
-  // The host's folder: this host cannot name its application file.
-  EXPECT_EQ(Eval("Dirwell.SpecialFolder(\"x\"; \"zqv \"; true)"), "");
+  // The host's folder: the folder of the program that runs the host.
+  std::string hostFolder = Eval("Dirwell.SpecialFolder(\"x\"; \"zqv \"; true)");
+  ASSERT_FALSE(hostFolder.empty());
+  EXPECT_EQ(hostFolder.back(), '\\');
+  EXPECT_EQ(Eval("Dirwell.PathExists(" + Q(hostFolder) + ")"), "True");
 
   std::string windows = Eval("Dirwell.WindowsFolder()");
   ASSERT_GE(windows.size(), 3u);
@@ -119,9 +122,10 @@ TEST_F(Volumes, SpecialFoldersAndHostPaths) {
 
   std::string program = Eval("Dirwell.HostProgramPath()");
   EXPECT_NE(program.find("dirwell_volumes_test"), std::string::npos) << program;
-  std::string structure = Eval("Dirwell.StructureFilePath()");
-  EXPECT_NE(structure.find("Untitled"), std::string::npos) << structure;
-  EXPECT_EQ(Eval("Dirwell.DataFilePath()").find("error"), std::string::npos);
+  EXPECT_EQ(hostFolder + "dirwell_volumes_test", program);
+  // The tables are in memory: there is neither a structure nor a data file to name.
+  EXPECT_EQ(Eval("Dirwell.StructureFilePath()"), "");
+  EXPECT_EQ(Eval("Dirwell.DataFilePath()"), "");
 }
 
 }  // namespace

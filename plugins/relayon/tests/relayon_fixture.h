@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/mantlet/events.h"
 #include "host/win32/dde.h"
@@ -13,9 +14,10 @@
 
 struct RelayonHost : ::testing::Test {
   std::unique_ptr<testkit::TestHost> host;
+  std::vector<std::string> plugins{"Relayon"};  // the plug-ins the host loads
   void SetUp() override {
     ResetDde();
-    host = std::make_unique<testkit::TestHost>(std::initializer_list<std::string>{"Relayon"});
+    host = std::make_unique<testkit::TestHost>(plugins);
     ASSERT_EQ(host->Problems(), "");
     ASSERT_TRUE(host->UseVirtualClock(true));
     UseVirtualEventClock(true);

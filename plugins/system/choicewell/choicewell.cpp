@@ -9,6 +9,7 @@
 #include "menu_ids.h"
 #include "native_menu_bar.h"
 #include "well/contract.h"
+#include "well/entry_shell.h"
 #include "well/host_entry.h"
 #include "well/strings.h"
 #include "well/text_values.h"
@@ -146,21 +147,32 @@ void Dispatch(int32_t selector, void** params, BlockHandle state, ResultCell* re
   }
 }
 
+namespace {
+
+void Start(void**, intptr_t* data) {
+  if (data) *data = intptr_t(NewMenuBarState());
+}
+
+void Stop(intptr_t* data) {
+  BlockHandle state = data ? BlockHandle(*data) : 0;
+  RestoreNativeMenuBar(state);
+  FreeRelocatableBlock(state);
+  if (data) *data = 0;
+}
+
+// Without a data cell there is no menu-bar state; the native bar commands then do nothing.
+void Command(int32_t selector, void** params, intptr_t* data, ResultCell* result) {
+  Dispatch(selector, params, data ? BlockHandle(*data) : 0, result);
+}
+
+constexpr well::EntryShell kEntry{
+    .lastSelector = 33, .dispatchWithData = Command, .start = Start, .stop = Stop};
+
+}  // namespace
+
 }  // namespace choicewell
 
 OSTRA_EXPORT void OstraPack(int32_t selector, void** params, intptr_t* data, ResultCell* result) {
-  if (selector == kSelectorStart) {
-    well::WellStart(reinterpret_cast<HostServiceEntry>(params[3]));
-    if (data) *data = intptr_t(choicewell::NewMenuBarState());
-    return;
-  }
-  // Without a data cell there is no menu-bar state; the native bar commands then do nothing.
-  BlockHandle state = data ? BlockHandle(*data) : 0;
-  if (selector == kSelectorStop) {
-    choicewell::RestoreNativeMenuBar(state);
-    FreeRelocatableBlock(state);
-    if (data) *data = 0;
-    return;
-  }
-  choicewell::Dispatch(selector, params, state, result);
+  well::RunEntry(choicewell::kEntry, selector, params, data, result);
 }
+

@@ -4,6 +4,7 @@
 #include "host/mantlet/memory.h"
 #include "host/ostra.h"
 #include "well/contract.h"
+#include "well/entry_shell.h"
 #include "well/memory_status.h"
 #include "well/host_entry.h"
 #include "well/strings.h"
@@ -52,14 +53,11 @@ void Dispatch(int32_t selector, void** params, ResultCell* result) {
   }
 }
 
+constexpr well::EntryShell kEntry{.lastSelector = 17, .dispatch = Dispatch};
+
 }  // namespace heapwell
 
 OSTRA_EXPORT void OstraPack(int32_t selector, void** params, intptr_t* data, ResultCell* result) {
-  (void)data;
-  if (selector == kSelectorStart) {
-    well::WellStart(reinterpret_cast<HostServiceEntry>(params[3]));
-    return;
-  }
-  if (selector == kSelectorStop) return;
-  heapwell::Dispatch(selector, params, result);
+  well::RunEntry(heapwell::kEntry, selector, params, data, result);
 }
+

@@ -11,6 +11,7 @@
 #include "host/ostra.h"
 #include "plugins/system/inputwell/commands.h"
 #include "well/contract.h"
+#include "well/entry_shell.h"
 #include "well/host_entry.h"
 #include "well/strings.h"
 #include "well/text_values.h"
@@ -21,16 +22,10 @@ namespace {
 
 constexpr int32_t kLastSelector = 25;
 
-enum ResultKind : uint8_t { kNone, kInteger, kLongint, kBoolean, kString, kText };
-
-struct CommandShape {
-  uint8_t params;  // how many leading parameters the command must have
-  ResultKind result;
-};
+using enum well::ResultKind;
 
 // By selector, from 1. Selector 13 needs only its character: absent flags are off.
-constexpr CommandShape kShapes[kLastSelector + 1] = {
-    {0, kNone},
+constexpr well::CommandShape kShapes[kLastSelector] = {
     {0, kString},  {0, kBoolean}, {0, kInteger}, {0, kInteger}, {0, kInteger},  // 1..5
     {0, kInteger}, {0, kBoolean}, {2, kNone},    {2, kNone},    {0, kBoolean},  // 6..10
     {2, kInteger}, {2, kNone},    {1, kNone},    {0, kNone},    {0, kNone},     // 11..15
@@ -38,25 +33,8 @@ constexpr CommandShape kShapes[kLastSelector + 1] = {
     {0, kLongint}, {1, kNone},    {0, kNone},    {1, kNone},    {0, kText},     // 21..25
 };
 
-bool HasParams(int32_t selector, void** params) {
-  int n = kShapes[selector].params;
-  if (n > 0 && !params) return false;
-  for (int i = 0; i < n; ++i)
-    if (!params[i]) return false;
-  return true;
-}
-
 // An integer result is sign-extended into the cell.
 void SetInteger(ResultCell* result, int32_t value) { result->value = int16_t(value); }
-
-void EmptyResult(int32_t selector, ResultCell* result) {
-  switch (kShapes[selector].result) {
-    case kInteger: SetInteger(result, kErrParam); break;
-    case kLongint:
-    case kBoolean: result->value = 0; break;
-    default: break;
-  }
-}
 
 int16_t Integer(void** params, int i) { return *static_cast<int16_t*>(params[i]); }
 int32_t* Longint(void** params, int i) { return static_cast<int32_t*>(params[i]); }
@@ -66,10 +44,6 @@ void Version(ResultCell* result) { well::VersionResult("Inputwell", result); }
 void DebugText(ResultCell* result) { well::DebugTextResult(result); }
 
 void Dispatch(int32_t selector, void** params, ResultCell* result) {
-  if (!HasParams(selector, params)) {
-    EmptyResult(selector, result);
-    return;
-  }
   switch (selector) {
     case 1: Version(result); break;
     case 2: result->value = WaitForDoubleClick() ? 1 : 0; break;
@@ -110,21 +84,13 @@ void Dispatch(int32_t selector, void** params, ResultCell* result) {
   }
 }
 
+constexpr well::EntryShell kEntry{
+    .lastSelector = kLastSelector, .dispatch = Dispatch, .shapes = kShapes};
+
 }  // namespace
 
 }  // namespace inputwell
 
 OSTRA_EXPORT void OstraPack(int32_t selector, void** params, intptr_t* data, ResultCell* result) {
-  (void)data;  // not used
-  if (selector == kSelectorStart) {
-    if (params) well::WellStart(reinterpret_cast<HostServiceEntry>(params[3]));
-    return;
-  }
-  if (selector == kSelectorStop || selector < 1 || selector > inputwell::kLastSelector) return;
-  if (!result) return;
-  try {
-    inputwell::Dispatch(selector, params, result);
-  } catch (...) {
-    // Nothing may cross the entry point.
-  }
+  well::RunEntry(inputwell::kEntry, selector, params, data, result);
 }

@@ -2,13 +2,14 @@
 // two commands that return 0 and the debug text; every other selector is left alone.
 #include "host/ostra.h"
 #include "well/contract.h"
+#include "well/entry_shell.h"
 #include "well/host_entry.h"
 #include "well/strings.h"
 #include "well/text_values.h"
 
 namespace linkwell {
 
-void Dispatch(int32_t selector, ResultCell* result) {
+void Dispatch(int32_t selector, void**, ResultCell* result) {
   switch (selector) {
     case 1: well::VersionResult("Linkwell", result); break;
     case 2:
@@ -21,14 +22,11 @@ void Dispatch(int32_t selector, ResultCell* result) {
   }
 }
 
+constexpr well::EntryShell kEntry{.lastSelector = 21, .dispatch = Dispatch};
+
 }  // namespace linkwell
 
 OSTRA_EXPORT void OstraPack(int32_t selector, void** params, intptr_t* data, ResultCell* result) {
-  (void)data;
-  if (selector == kSelectorStart) {
-    well::WellStart(reinterpret_cast<HostServiceEntry>(params[3]));
-    return;
-  }
-  if (selector == kSelectorStop) return;
-  linkwell::Dispatch(selector, result);
+  well::RunEntry(linkwell::kEntry, selector, params, data, result);
 }
+

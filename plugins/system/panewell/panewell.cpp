@@ -7,18 +7,20 @@
 
 #include "host/ostra.h"
 #include "plugins/system/panewell/commands.h"
-#include "well/host_entry.h"
+#include "well/entry_shell.h"
+
+namespace panewell {
+namespace {
+
+// The outline area replies through its event.
+bool RunsWithoutResult(int32_t selector) { return selector == kOutlineAreaSelector; }
+
+constexpr well::EntryShell kEntry{
+    .lastSelector = kLastSelector, .dispatch = Dispatch, .runsWithoutResult = RunsWithoutResult};
+
+}  // namespace
+}  // namespace panewell
 
 OSTRA_EXPORT void OstraPack(int32_t selector, void** params, intptr_t* data, ResultCell* result) {
-  (void)data;  // not used
-  if (selector == kSelectorStart) {
-    if (params) well::WellStart(reinterpret_cast<HostServiceEntry>(params[3]));
-    return;
-  }
-  if (selector == kSelectorStop || selector < 1 || selector > panewell::kLastSelector) return;
-  try {
-    panewell::Dispatch(selector, params, result);
-  } catch (...) {
-    // Nothing may cross the entry point; a command that ran out of memory reports nothing.
-  }
+  well::RunEntry(panewell::kEntry, selector, params, data, result);
 }

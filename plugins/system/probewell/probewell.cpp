@@ -5,6 +5,7 @@
 #include "host/ostra.h"
 #include "plugins/system/probewell/commands.h"
 #include "well/contract.h"
+#include "well/entry_shell.h"
 #include "well/host_entry.h"
 #include "well/host_environment.h"
 #include "well/memory_status.h"
@@ -107,14 +108,11 @@ void Dispatch(int32_t selector, void** params, ResultCell* result) {
   }
 }
 
+constexpr well::EntryShell kEntry{.lastSelector = kLastSelector, .dispatch = Dispatch};
+
 }  // namespace probewell
 
 OSTRA_EXPORT void OstraPack(int32_t selector, void** params, intptr_t* data, ResultCell* result) {
-  (void)data;
-  if (selector == kSelectorStart) {
-    well::WellStart(reinterpret_cast<HostServiceEntry>(params[3]));
-    return;
-  }
-  if (selector == kSelectorStop) return;
-  probewell::Dispatch(selector, params, result);
+  well::RunEntry(probewell::kEntry, selector, params, data, result);
 }
+

@@ -8,6 +8,7 @@
 #include "host/ostra.h"
 #include "plugins/system/startwell/commands.h"
 #include "well/contract.h"
+#include "well/entry_shell.h"
 #include "well/host_entry.h"
 #include "well/strings.h"
 #include "well/text_values.h"
@@ -18,39 +19,16 @@ namespace {
 
 constexpr int32_t kLastSelector = 13;
 
-enum ResultKind : uint8_t { kNone, kInteger, kLongint, kBoolean, kString, kText };
-
-struct CommandShape {
-  uint8_t params;  // how many leading parameters the command must have
-  ResultKind result;
-};
+using enum well::ResultKind;
 
 // By selector, from 1. Selector 11 needs its message; the flags left out are false.
-constexpr CommandShape kShapes[kLastSelector + 1] = {
-    {0, kNone},
+constexpr well::CommandShape kShapes[kLastSelector] = {
     {0, kString},  {0, kLongint}, {1, kInteger}, {2, kInteger}, {2, kInteger},  // 1..5
     {2, kInteger}, {2, kBoolean}, {0, kBoolean}, {0, kInteger}, {0, kLongint},  // 6..10
     {1, kInteger}, {0, kInteger}, {0, kText},                                   // 11..13
 };
 
-bool HasParams(int32_t selector, void** params) {
-  int n = kShapes[selector].params;
-  if (n > 0 && !params) return false;
-  for (int i = 0; i < n; ++i)
-    if (!params[i]) return false;
-  return true;
-}
-
 void SetInteger(ResultCell* result, int32_t value) { result->value = int16_t(value); }
-
-void EmptyResult(int32_t selector, ResultCell* result) {
-  switch (kShapes[selector].result) {
-    case kInteger: SetInteger(result, kErrParam); break;
-    case kLongint:
-    case kBoolean: result->value = 0; break;
-    default: break;
-  }
-}
 
 const TextValue* Text(void** params, int i) { return static_cast<const TextValue*>(params[i]); }
 bool Flag(void** params, int i) { return params[i] && *static_cast<const uint8_t*>(params[i]) != 0; }
@@ -60,10 +38,6 @@ void Version(ResultCell* result) { well::VersionResult("Startwell", result); }
 void DebugText(ResultCell* result) { well::DebugTextResult(result); }
 
 void Dispatch(int32_t selector, void** params, ResultCell* result) {
-  if (!HasParams(selector, params)) {
-    EmptyResult(selector, result);
-    return;
-  }
   switch (selector) {
     case 1: Version(result); break;
     case 2: result->value = 1; break;
@@ -88,21 +62,13 @@ void Dispatch(int32_t selector, void** params, ResultCell* result) {
   }
 }
 
+constexpr well::EntryShell kEntry{
+    .lastSelector = kLastSelector, .dispatch = Dispatch, .shapes = kShapes};
+
 }  // namespace
 
 }  // namespace startwell
 
 OSTRA_EXPORT void OstraPack(int32_t selector, void** params, intptr_t* data, ResultCell* result) {
-  (void)data;  // not used
-  if (selector == kSelectorStart) {
-    if (params) well::WellStart(reinterpret_cast<HostServiceEntry>(params[3]));
-    return;
-  }
-  if (selector == kSelectorStop || selector < 1 || selector > startwell::kLastSelector) return;
-  if (!result) return;
-  try {
-    startwell::Dispatch(selector, params, result);
-  } catch (...) {
-    // Nothing may cross the entry point.
-  }
+  well::RunEntry(startwell::kEntry, selector, params, data, result);
 }

@@ -79,4 +79,17 @@ int32_t GetProcessError(BlockHandle state, int32_t base) {
   return int32_t(LoadU32(t + kSlotsAt + 4 * LoadU16(t + kCurrentAt)));
 }
 
+void RunStatusCommand(const intptr_t* data, int32_t base, HostServiceEntry host, int32_t selector,
+                      void** params, ResultCell* result, StatusCommand run) {
+  if (!data) return;
+  BlockHandle state = BlockHandle(*data);
+  if (!HasProcessStatusTable(state, base)) return;
+  int32_t slot = SelectProcessErrorSlot(state, base, host);
+  if (selector == 1) {
+    result->value = GetProcessError(state, base);
+    return;
+  }
+  SetProcessError(state, base, slot, run(selector, state, params, result));
+}
+
 }  // namespace varstore

@@ -30,4 +30,12 @@ int32_t SelectProcessErrorSlot(BlockHandle state, int32_t base, HostServiceEntry
 void SetProcessError(BlockHandle state, int32_t base, int32_t slot, int16_t status);
 int32_t GetProcessError(BlockHandle state, int32_t base);
 
+// One command call of either store: the data cell must hold a state block with its table at
+// `base`; then the calling process's slot is selected, selector 1 answers that process's last
+// status, any other selector runs and the status it returns is recorded.
+using StatusCommand = int16_t (*)(int32_t selector, BlockHandle state, void** params,
+                                  ResultCell* result);
+void RunStatusCommand(const intptr_t* data, int32_t base, HostServiceEntry host, int32_t selector,
+                      void** params, ResultCell* result, StatusCommand run);
+
 }  // namespace varstore

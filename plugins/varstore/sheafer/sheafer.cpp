@@ -1,6 +1,7 @@
 // Sheafer: host variables and arrays kept in memory bundles that host code holds as longints.
 #include "sheafer/sheafer.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "codec/item_commands.h"
@@ -9,6 +10,8 @@
 #include "host/mantlet/memory.h"
 #include "sheafer/bundle.h"
 #include "sheafer/bundle_alert.h"
+#include "well/entry_shell.h"
+#include "well/host_entry.h"
 
 namespace sheafer {
 
@@ -17,7 +20,6 @@ namespace {
 // The status table is all the process-wide state besides the codec's.
 constexpr int32_t kTableBase = 0;
 
-HostServiceEntry gHost = nullptr;
 varstore::ValueCodec gCodec;
 
 enum : int32_t {
@@ -31,31 +33,14 @@ enum : int32_t {
   kGetPosition,
   kGetDataLength,
   kBlockSizeInMemory,
-  kWriteInteger,
-  kReadInteger,
-  kWriteLongint,
-  kReadLongint,
-  kWriteReal,
-  kReadReal,
-  kWriteDate,
-  kReadDate,
-  kWriteString,
-  kReadString,
-  kWriteText,
-  kReadText,
-  kWritePicture,
-  kReadPicture,
-  kWriteArray,
-  kReadArray,
-  kWriteBlock,
-  kReadBlock,
+  kWriteInteger,  // the codec's value commands, a write and its read for each kind of value
+  kReadBlock = kWriteInteger + varstore::kItemCommandCount - 1,
   kDisposeBundle,
   kNextItemType,
 };
 
-void Start(void** params, intptr_t* data) {
-  gHost = params ? reinterpret_cast<HostServiceEntry>(params[3]) : nullptr;
-  SetAlertHost(gHost);
+void Start(void**, intptr_t* data) {
+  SetAlertHost(well::gHostEntry);  // kept by the entry shell at -1
   *data = 0;
   BlockHandle table = AllocRelocatableBlock(varstore::StatusTableBytes(0));
   // Without its table the plug-in runs no command; nothing is written into a block it lacks.
@@ -144,19 +129,8 @@ int16_t RunBundleCommand(int32_t selector, BlockHandle bundle, const BundleHeade
   }
 }
 
-}  // namespace
-
-void Dispatch(int32_t selector, void** params, intptr_t* data, ResultCell* result) {
-  if (selector == kSelectorStart) return Start(params, data);
-  if (selector == kSelectorStop) return Stop(data);
-  if (selector <= 0 || !data) return;
-  BlockHandle table = BlockHandle(*data);
-  if (!varstore::HasProcessStatusTable(table, kTableBase)) return;
-  int32_t slot = varstore::SelectProcessErrorSlot(table, kTableBase, gHost);
-  if (selector == kLastStatus) {
-    result->value = varstore::GetProcessError(table, kTableBase);
-    return;
-  }
+// Every selector above 1 answers a status, those above the last the status of validating p1.
+int16_t RunCommand(int32_t selector, BlockHandle, void** params, ResultCell* result) {
   const int32_t* p1 = Param<int32_t>(params, 0);
   BlockHandle bundle = p1 ? BlockHandle(*p1) : 0;
   int16_t status = 0;
@@ -221,7 +195,22 @@ void Dispatch(int32_t selector, void** params, intptr_t* data, ResultCell* resul
       break;
     }
   }
-  varstore::SetProcessError(table, kTableBase, slot, status);
+  return status;
+}
+
+void Command(int32_t selector, void** params, intptr_t* data, ResultCell* result) {
+  varstore::RunStatusCommand(data, kTableBase, well::gHostEntry, selector, params, result,
+                             RunCommand);
+}
+
+// Selectors above the last run too: they record the status of validating p1.
+constexpr well::EntryShell kEntry{
+    .lastSelector = INT32_MAX, .dispatchWithData = Command, .start = Start, .stop = Stop};
+
+}  // namespace
+
+void Dispatch(int32_t selector, void** params, intptr_t* data, ResultCell* result) {
+  well::RunEntry(kEntry, selector, params, data, result);
 }
 
 }  // namespace sheafer

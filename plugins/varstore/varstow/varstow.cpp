@@ -1,6 +1,7 @@
 // Varstow: host variables and arrays written to document files and read back in order.
 #include "varstow/varstow.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "codec/byte_order.h"
@@ -10,6 +11,8 @@
 #include "host/mantlet/memory.h"
 #include "varstow/document_file.h"
 #include "varstow/document_transport.h"
+#include "well/entry_shell.h"
+#include "well/host_entry.h"
 
 namespace varstow {
 
@@ -21,7 +24,6 @@ namespace {
 constexpr int32_t kBufferAt = 0;
 constexpr int32_t kTableBase = 4;
 
-HostServiceEntry gHost = nullptr;
 varstore::ValueCodec gCodec;
 
 enum : int32_t {
@@ -29,24 +31,8 @@ enum : int32_t {
   kCreateDocument,
   kOpenDocument,
   kCloseDocument,
-  kWriteInteger,
-  kReadInteger,
-  kWriteLongint,
-  kReadLongint,
-  kWriteReal,
-  kReadReal,
-  kWriteDate,
-  kReadDate,
-  kWriteString,
-  kReadString,
-  kWriteText,
-  kReadText,
-  kWritePicture,
-  kReadPicture,
-  kWriteArray,
-  kReadArray,
-  kWriteBlock,
-  kReadBlock,
+  kWriteInteger,  // the codec's value commands, a write and its read for each kind of value
+  kReadBlock = kWriteInteger + varstore::kItemCommandCount - 1,
   kDisposeBlock,
 };
 
@@ -54,8 +40,7 @@ BlockHandle BufferOf(BlockHandle state) {
   return BlockHandle(varstore::LoadU32(static_cast<uint8_t*>(BlockData(state)) + kBufferAt));
 }
 
-void Start(void** params, intptr_t* data) {
-  gHost = params ? reinterpret_cast<HostServiceEntry>(params[3]) : nullptr;
+void Start(void**, intptr_t* data) {
   *data = 0;
   gCodec.SetRealElementSize(varstore::kHostRealSize);
   BlockHandle state = AllocRelocatableBlock(kTableBase + varstore::StatusTableBytes(0));
@@ -136,21 +121,26 @@ int16_t RunCommand(int32_t selector, BlockHandle state, void** params, ResultCel
 
 }  // namespace
 
-void Dispatch(int32_t selector, void** params, intptr_t* data, ResultCell* result) {
-  if (selector == kSelectorStart) return Start(params, data);
-  if (selector == kSelectorStop) return Stop(data);
-  if (selector <= 0 || !data) return;
-  BlockHandle state = BlockHandle(*data);
-  if (!varstore::HasProcessStatusTable(state, kTableBase)) return;
-  if (GetRelocatableBlockSize(BufferOf(state)) < kTransferBufferSize) return;
-  int32_t slot = varstore::SelectProcessErrorSlot(state, kTableBase, gHost);
-  if (selector == kLastStatus) {
-    result->value = varstore::GetProcessError(state, kTableBase);
+namespace {
+
+void Command(int32_t selector, void** params, intptr_t* data, ResultCell* result) {
+  // A state block whose transfer buffer is missing or short runs nothing.
+  if (data && varstore::HasProcessStatusTable(BlockHandle(*data), kTableBase) &&
+      GetRelocatableBlockSize(BufferOf(BlockHandle(*data))) < kTransferBufferSize)
     return;
-  }
-  int16_t status = RunCommand(selector, state, params, result);
+  varstore::RunStatusCommand(data, kTableBase, well::gHostEntry, selector, params, result,
+                             RunCommand);
   gCodec.transport = nullptr;
-  varstore::SetProcessError(state, kTableBase, slot, status);
+}
+
+// Selectors above the last run too: they record status 0.
+constexpr well::EntryShell kEntry{
+    .lastSelector = INT32_MAX, .dispatchWithData = Command, .start = Start, .stop = Stop};
+
+}  // namespace
+
+void Dispatch(int32_t selector, void** params, intptr_t* data, ResultCell* result) {
+  well::RunEntry(kEntry, selector, params, data, result);
 }
 
 }  // namespace varstow

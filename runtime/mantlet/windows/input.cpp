@@ -74,11 +74,13 @@ const Step* stepNow(const State& s, uint32_t now) {
 
 void mouseNow(ShortPoint* where, bool* down, uint16_t* mods) {
   State& s = state();
-  const Step* st = stepNow(s, CurrentTicks());
+  uint32_t now = CurrentTicks();
+  const Step* st = stepNow(s, now);
   if (st) {
     *where = st->where;
     *down = st->down;
-    *mods = st->modifiers;
+    // Keys held for the steps are let go with the last one: a used-up script holds none.
+    *mods = usedUp(s, now) ? 0 : st->modifiers;
   } else {
     *where = s.mouse;
     *down = s.down;

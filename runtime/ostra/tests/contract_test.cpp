@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "host/mantlet/clock.h"
 #include "host/mantlet/memory.h"
@@ -21,12 +23,18 @@ TEST(Contract, StartHandsTheServiceEntryInTheFourthParameter) {
 }
 
 TEST(Contract, SelectorsOutsideTheTableLeaveTheResultCellAsItWas) {
-  TestHost host({"TestProbe", "Linkwell"});
   // Selector 0, below -2, one above the last, far above.
   struct Case {
     const char* plugin;
     int32_t last;
-  } cases[] = {{"TestProbe", 29}, {"Linkwell", 21}};
+  } cases[] = {{"TestProbe", 29}, {"Linkwell", 21},  {"Bytewell", 35},   {"Dirwell", 70},
+               {"Forkwell", 65},  {"Dynacall", 22},  {"Relayon", 16},    {"Choicewell", 33},
+               {"Heapwell", 17},  {"Inputwell", 25}, {"Panewell", 46},   {"Probewell", 57},
+               {"Startwell", 13}, {"Varstow", 23},   {"Sheafer", 30}};
+  std::vector<std::string> plugins;
+  for (const Case& c : cases) plugins.push_back(c.plugin);
+  TestHost host(plugins);
+  ASSERT_EQ(host.Problems(), "");
   for (const Case& c : cases) {
     const char* plugin = c.plugin;
     for (int32_t selector : {0, -3, c.last + 1, 1000}) {

@@ -146,6 +146,16 @@ TEST(Program, InputFromTheScriptAndCancelledDialogs) {
   std::remove(path.c_str());
 }
 
+// An alert that a plug-in shows asks on the terminal.
+TEST(Program, AlertsAskOnTheTerminal) {
+  std::string path = script("program_test_alert.ost", "Sheafer.WriteInteger(0; 5)\nprint(\"after\")\n");
+  Outcome o = run(path + " --plugin Sheafer", "\n");
+  EXPECT_EQ(o.status, 0) << o.output;
+  EXPECT_NE(o.output.find("Alert 15001: This is not a bundle."), std::string::npos) << o.output;
+  EXPECT_NE(o.output.find("after\n"), std::string::npos) << o.output;
+  std::remove(path.c_str());
+}
+
 // The screen and each window the script leaves open become PNG files of the right sizes.
 TEST(Program, SnapshotSavesTheScreenAndEachWindow) {
   std::string dir = testing::TempDir() + "/program_test_snapshot";

@@ -12,14 +12,12 @@ constexpr DWORD kErrorCannotFindClass = 1407;
 constexpr DWORD kErrorClassExists = 1410;
 constexpr DWORD kErrorInvalidIndex = 1413;
 
-// Atoms, blocks and pairs; window state has its own lock, released around window procedures.
+// Atoms and pairs; window state has its own lock, released around window procedures.
 std::mutex& RegistryLock();
 
 void ResetAtoms();
-void ResetBlocks();
 void ResetPairs();
 int32_t AtomCount();
-int32_t BlockCount();
 int32_t PairCount();
 
 }  // namespace w32dde

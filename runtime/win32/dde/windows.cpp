@@ -13,6 +13,7 @@
 
 #include "host/mantlet/clock.h"
 #include "runtime/win32/dde/internal.h"
+#include "runtime/win32/memory/global_memory.h"
 
 namespace w32dde {
 
@@ -275,7 +276,7 @@ void GetDdeCounts(DdeCounts* out) {
   }
   std::lock_guard<std::mutex> hold(RegistryLock());
   out->atoms = AtomCount();
-  out->blocks = BlockCount();
+  out->blocks = w32mem::BlockCount();
   out->pairs = PairCount();
 }
 
@@ -290,6 +291,6 @@ void ResetDde(void) {
   }
   std::lock_guard<std::mutex> hold(RegistryLock());
   ResetAtoms();
-  ResetBlocks();
+  w32mem::FreeAllBlocks();
   ResetPairs();
 }

@@ -73,4 +73,27 @@ TEST(GlobalMemory, LockResizeFree) {
   EXPECT_EQ(GlobalAlloc(0, 0x80000000u), 0u);
 }
 
+TEST(GlobalMemory, FreedNumbersAndEmptyBlocks) {
+  // A number kept after its block was freed does not reach the next block.
+  HGLOBAL first = GlobalAlloc(GMEM_FIXED, 4);
+  ASSERT_NE(first, 0u);
+  ASSERT_EQ(GlobalFree(first), 0u);
+  HGLOBAL second = GlobalAlloc(GMEM_FIXED, 4);
+  ASSERT_NE(second, 0u);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(GlobalFree(first), first);
+  EXPECT_EQ(GlobalSize(second), 4u);
+
+  // A block of 0 bytes still has an address of its own, below 2 GB.
+  HGLOBAL empty = GlobalAlloc(GMEM_DDESHARE | GMEM_MOVEABLE, 0);
+  ASSERT_NE(empty, 0u);
+  void* p = GlobalLock(empty);
+  ASSERT_NE(p, nullptr);
+  EXPECT_LT(reinterpret_cast<uintptr_t>(p), uintptr_t(0x80000000u));
+  EXPECT_NE(p, GlobalLock(second));
+  EXPECT_EQ(GlobalSize(empty), 0u);
+  EXPECT_EQ(GlobalFree(empty), 0u);
+  EXPECT_EQ(GlobalFree(second), 0u);
+}
+
 }  // namespace

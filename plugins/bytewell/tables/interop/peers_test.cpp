@@ -196,6 +196,51 @@ TEST_F(Peers, WeReadPythonDbfTables) {
   EXPECT_EQ(out, "4 [1200, 1, 0, 14] appended by us\n");
 }
 
+// Tables that declare their code page: python3-dbf writes accented names and memos in it, we
+// read them as the host's characters, write ours back in it, and python3-dbfread, which honours
+// the declaration, reads both.
+TEST_F(Peers, CodePagesDeclaredByOtherPrograms) {
+  if (!HavePython("dbf") || !HavePython("dbfread"))
+    GTEST_SKIP() << "python3-dbf or python3-dbfread is not installed";
+  for (const char* codePage : {"cp1252", "cp437", "cp850"}) {
+    std::string file = Path(std::string("cp_") + codePage + ".dbf");
+    std::string write =
+        "import dbf, sys\n"
+        "t = dbf.Table(sys.argv[1], 'NAME C(12); NOTE M', dbf_type='db3', codepage=sys.argv[2])\n"
+        "t.open(dbf.READ_WRITE)\n"
+        "t.append(('\u00c9mile No\u00ebl', '\u00e7a va'))\n"
+        "t.close()\n";
+    Write(Path("write.py"), write);
+    int rc = 0;
+    std::string out = Shell(std::string(kPython) + " " + Path("write.py") + " " + file + " " +
+                                codePage + " 2>&1", &rc);
+    ASSERT_EQ(rc, 0) << out;
+    int16_t ref = Open(file);
+    host.SetTextArray("n", {});
+    host.SetTextArray("m", {});
+    host.SetIntegerArray("pf", {1, 2});
+    host.SetTextArray("pa", {"n", "m"});
+    int32_t one = 1;
+    ASSERT_EQ(Call(27, {&ref, &one, &one, host.Array("pf"), host.Array("pa")}), 0) << codePage;
+    EXPECT_EQ(host.GetTextArray("n"), std::vector<std::string>{"Émile Noël  "}) << codePage;
+    EXPECT_EQ(host.GetTextArray("m"), std::vector<std::string>{"ça va"}) << codePage;
+    host.SetTextArray("n", {"Zoë"});
+    host.SetTextArray("m", {"déjà vu"});
+    int32_t two = 2;
+    ASSERT_EQ(Call(28, {&ref, &two, host.Array("pf"), host.Array("pa")}), 0) << codePage;
+    Close(ref);
+    std::string read =
+        "from dbfread import DBF\n"
+        "import sys\n"
+        "for r in DBF(sys.argv[1]):\n"
+        "  print(ascii(r['NAME'].strip()), ascii(r['NOTE']))\n";
+    Write(Path("read.py"), read);
+    out = Shell(std::string(kPython) + " " + Path("read.py") + " " + file + " 2>&1", &rc);
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_EQ(out, "'\\xc9mile No\\xebl' '\\xe7a va'\n'Zo\\xeb' 'd\\xe9j\\xe0 vu'\n") << codePage;
+  }
+}
+
 TEST_F(Peers, WeReadShapelibTables) {
   if (!Have("dbfcreate") || !Have("dbfadd")) GTEST_SKIP() << "shapelib is not installed";
   std::string base = Path("shp");

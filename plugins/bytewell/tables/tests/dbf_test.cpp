@@ -1,6 +1,7 @@
 // dBASE III tables: creation, structure, deletion flags, columns to and from host arrays, and
 // the memo file's layout.
 #include <cstring>
+#include <filesystem>
 
 #include "plugins/bytewell/tables/dbf_engine.h"
 #include "plugins/bytewell/tables/tests/table_fixture.h"
@@ -83,7 +84,8 @@ TEST_F(Dbf, CreateKeepsTheOldTableUntilTheNewOneIsWritten) {
   posixfiles::state().createFailures = 1;
   EXPECT_EQ(CreateTable(file, {"A C 4 0"}), -34);
   EXPECT_EQ(Read(file), "old contents");
-  EXPECT_FALSE(posixfiles::Exists((file + ".new").c_str()));
+  for (const auto& entry : std::filesystem::directory_iterator(Path("")))
+    EXPECT_FALSE(posixfiles::IsScratchName(entry.path().string())) << entry.path();
   // A memo file already there is refused before anything is touched.
   Write(Path("keep.dbt"), "someone's memos");
   EXPECT_EQ(CreateTable(file, {"A M 10 0"}), -48);

@@ -92,7 +92,7 @@ TEST_F(Documents, PackAndUnpack) {
   BlockHandle packed = cell.handle;
   std::string p = Bytes(packed);
   ASSERT_EQ(p.size(), 28u + 14 + 9);
-  EXPECT_EQ(p.substr(0, 8), "????????");  // no 'ExtW' table lists .osd here
+  EXPECT_EQ(p.substr(0, 8), "????OSDB");  // the type of .osd from Bytewell's 'ExtW' table
   EXPECT_EQ(p.substr(20, 8), std::string("\0\0\0\x0E\0\0\0\x09", 8));
   EXPECT_EQ(p.substr(28), "document bytesresources");
 

@@ -21,7 +21,7 @@ struct State {
   std::map<int16_t, std::pair<int, std::string>> open;
   int16_t next = 1;
   std::deque<std::string> dialogReplies;  // "" cancels
-  int createFailures = 0;                 // the next creates of names ending ".new" fail
+  int createFailures = 0;                 // the next creates of scratch files fail
 };
 inline State& state() {
   static State s;
@@ -102,9 +102,13 @@ inline LayerError Open(const char* path, int8_t permission, bytewell::TableFileR
   *out = ref;
   return 0;
 }
+// Scratch files of the table commands: "~bw", six hex digits, ".tmp".
+inline bool IsScratchName(const std::string& name) {
+  std::string base = name.substr(name.find_last_of('/') + 1);
+  return base.size() == 13 && base.compare(0, 3, "~bw") == 0 && base.compare(9, 4, ".tmp") == 0;
+}
 inline LayerError Create(const char* path, FourCharCode, FourCharCode) {
-  size_t n = std::strlen(path);
-  if (state().createFailures > 0 && n > 4 && std::strcmp(path + n - 4, ".new") == 0) {
+  if (state().createFailures > 0 && IsScratchName(path)) {
     --state().createFailures;
     return -34;
   }
@@ -131,6 +135,10 @@ inline LayerError SetDates(const char* path, uint32_t, uint32_t modified) {
   times[0].tv_nsec = times[1].tv_nsec = 0;
   return utimensat(AT_FDCWD, path, times, 0) == 0 ? 0 : ErrnoError();
 }
+inline bool Writable(bytewell::TableFileRef ref) {
+  auto it = state().open.find(ref);
+  return it != state().open.end() && (fcntl(it->second.first, F_GETFL) & O_ACCMODE) != O_RDONLY;
+}
 inline bool Choose(char* path) {
   if (state().dialogReplies.empty()) return false;
   std::string reply = state().dialogReplies.front();
@@ -144,7 +152,7 @@ inline bool ChooseToOpen(const uint8_t*, FourCharCode, char* path) { return Choo
 inline const bytewell::TableFileOps* Ops() {
   static const bytewell::TableFileOps ops = {
       ReadAt, WriteAt, Length, SetLength, Close, PathOf, Open, Create,
-      Remove, Rename, Exists, GetDates, SetDates, ChooseToSave, ChooseToOpen,
+      Remove, Rename, Exists, GetDates, SetDates, ChooseToSave, ChooseToOpen, Writable,
   };
   return &ops;
 }

@@ -107,8 +107,9 @@ TEST(MacBinary, HeaderChecks) {
       {"name length 0", 1, 1, 0, true, StatusMacBinaryBadHeader},
       {"byte 74 set", 74, 1, 1, true, StatusMacBinaryBadHeader},
       {"old version 2", 0, 1, 2, true, StatusMacBinaryBadHeader},
-      {"no type", 65, 4, 0, true, StatusMacBinaryBadHeader},
-      {"no creator", 69, 4, 0, true, StatusMacBinaryBadHeader},
+      // Without a matching checksum, no type or creator marks data that is no header at all.
+      {"no type, not sealed", 65, 4, 0, false, StatusMacBinaryBadHeader},
+      {"no creator, not sealed", 69, 4, 0, false, StatusMacBinaryBadHeader},
   };
   for (const auto& c : cases) {
     std::string file = good;
@@ -117,6 +118,25 @@ TEST(MacBinary, HeaderChecks) {
     std::string back;
     EXPECT_EQ(c.status, Decode(file, &back)) << c.what;
     EXPECT_TRUE(back.empty()) << c.what;
+  }
+}
+
+// What we write for a file that has no type and creator decodes again.
+TEST(MacBinary, FilesWithoutTypeOrCreatorDecode) {
+  struct Case {
+    uint32_t type, creator;
+  } cases[] = {{0, 0}, {0, FourCC("ttxt")}, {FourCC("TEXT"), 0}};
+  for (const Case& c : cases) {
+    CodecFileInfo in = Info(5);
+    in.type = c.type;
+    in.creator = c.creator;
+    std::string file = Encode(in, "plain");
+    std::string back;
+    CodecFileInfo info;
+    EXPECT_EQ(0, Decode(file, &back, &info)) << c.type << " " << c.creator;
+    EXPECT_EQ("plain", back);
+    EXPECT_EQ(c.type, info.type);
+    EXPECT_EQ(c.creator, info.creator);
   }
 }
 
@@ -140,7 +160,9 @@ TEST(MacBinary, FolderEntries) {
 TEST(MacBinary, ShortInput) {
   std::string file = Encode(Info(300), std::string(300, 'd'));
   std::string back;
-  EXPECT_EQ(StatusStreamError, Decode(file.substr(0, 100), &back));
+  // Too short for a header: no header, whatever the cause.
+  for (size_t n : {size_t(0), size_t(1), size_t(100), size_t(127)})
+    EXPECT_EQ(StatusMacBinaryBadHeader, Decode(file.substr(0, n), &back)) << n;
   // Cut inside the data fork: reported, with what was there already written.
   EXPECT_EQ(StatusMacBinaryBadHeader, Decode(file.substr(0, 200), &back));
   EXPECT_EQ(std::string(72, 'd'), back);

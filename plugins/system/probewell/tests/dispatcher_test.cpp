@@ -70,25 +70,41 @@ TEST(ProbewellSettings, ReadAndChangedInMemory) {
   }
 }
 
-TEST(ProbewellPrinting, TheTestHostHasNoPrintSettings) {
-  // The host offers no print services: every print command reports its error and leaves the
-  // out parameters as they were.
+// The real host keeps a print record per process, a letter page at 72 dots an inch to start.
+TEST(ProbewellPrinting, TheHostKeepsPrintSettingsPerProcess) {
   testkit::TestHost host({"Probewell"});
-  ASSERT_EQ(host.Run("var a, b, c, s: integer\na := 5\nvar t: text\nt := \"kept\""), "");
-  const char* codes[] = {
-      "s := Probewell.GetPrintOptions(a; b; c)",
-      "s := Probewell.GetPrintLayout(a; b; c; a; b; c; a)",
-      "s := Probewell.SetPrintLayout(1; 2; 3; 4; 5; 6; 7)",
-      "s := Probewell.SavePrintSettings(t)",
-      "s := Probewell.RestorePrintSettings(t)",
-      "s := Probewell.DefaultPrintSettings()",
-  };
-  for (const char* code : codes) {
-    ASSERT_EQ(host.Run(code), "") << code;
-    EXPECT_EQ(host.GetInteger("s"), -1) << code;
-  }
-  EXPECT_EQ(host.GetInteger("a"), 5);
-  EXPECT_EQ(host.GetText("t"), "kept");
+  ASSERT_EQ(host.Run("var a, b, c, l, t, r, bt, s: integer\nvar saved: text"), "");
+  ASSERT_EQ(host.Run("s := Probewell.GetPrintOptions(a; b; c)"), "");
+  EXPECT_EQ(host.GetInteger("s"), 0);
+  EXPECT_EQ(host.GetInteger("a"), 3);
+  ASSERT_EQ(host.Run("s := Probewell.GetPrintLayout(a; b; c; l; t; r; bt)"), "");
+  EXPECT_EQ(host.GetInteger("s"), 0);
+  // The page within the paper, which starts 18 points outside it.
+  EXPECT_EQ(host.GetInteger("l"), 18);
+  EXPECT_EQ(host.GetInteger("t"), 18);
+  EXPECT_EQ(host.GetInteger("r"), 594);
+  EXPECT_EQ(host.GetInteger("bt"), 752);
+
+  ASSERT_EQ(host.Run("s := Probewell.SetPrintLayout(600; 3; 4; 36; 36; 576; 756)"), "");
+  EXPECT_EQ(host.GetInteger("s"), 0);
+  ASSERT_EQ(host.Run("s := Probewell.GetPrintLayout(a; b; c; l; t; r; bt)"), "");
+  EXPECT_EQ(host.GetInteger("a"), 600);
+  EXPECT_EQ(host.GetInteger("c"), 4);
+  ASSERT_EQ(host.Run("s := Probewell.SavePrintSettings(saved)"), "");
+  EXPECT_EQ(host.GetInteger("s"), 0);
+  EXPECT_EQ(host.GetTextRaw("saved").size(), 120u);
+
+  // Another process has settings of its own; the first keeps what it set.
+  ASSERT_EQ(host.Run("setprocess(2)\nvar a, b, c, l, t, r, bt, s: integer\n"
+                     "s := Probewell.GetPrintLayout(a; b; c; l; t; r; bt)"), "");
+  EXPECT_EQ(host.GetInteger("s"), 0);
+  EXPECT_EQ(host.GetInteger("a"), 0);
+  EXPECT_EQ(host.GetInteger("l"), 18);
+  ASSERT_EQ(host.Run("setprocess(1)\ns := Probewell.GetPrintLayout(a; b; c; l; t; r; bt)"), "");
+  EXPECT_EQ(host.GetInteger("a"), 600);
+
+  // Without a printer the defaults cannot be asked for, and the page setup is not confirmed.
+  EXPECT_EQ(host.Eval("Probewell.DefaultPrintSettings()"), "-4101");
   EXPECT_EQ(host.Eval("Probewell.PageSetup()"), "0");
 }
 
