@@ -92,7 +92,7 @@ Status MessageFileRef(const FolderRef& folder, const TextValue* path, ToolkitFil
   return FileRefFromText(&folder, path, file);
 }
 
-Status CommandMessageAttachmentCount(ToolkitContext* context, void** params, ResultCell*) {
+Status CommandSavedAttachmentCount(ToolkitContext* context, void** params, ResultCell*) {
   const TextValue* path = static_cast<const TextValue*>(params[0]);
   int16_t* count = static_cast<int16_t*>(params[1]);
   *count = -1;
@@ -107,7 +107,7 @@ Status CommandMessageAttachmentCount(ToolkitContext* context, void** params, Res
   return 0;
 }
 
-Status CommandMessageHeader(ToolkitContext* context, void** params, ResultCell*) {
+Status CommandSavedHeader(ToolkitContext* context, void** params, ResultCell*) {
   const TextValue* path = static_cast<const TextValue*>(params[0]);
   const uint8_t* name = static_cast<const uint8_t*>(params[1]);
   TextValue* value = static_cast<TextValue*>(params[2]);
@@ -123,7 +123,7 @@ Status CommandMessageHeader(ToolkitContext* context, void** params, ResultCell*)
   return setTextBytes(value, found);
 }
 
-Status CommandMessageSizes(ToolkitContext* context, void** params, ResultCell*) {
+Status CommandSavedSizes(ToolkitContext* context, void** params, ResultCell*) {
   const TextValue* path = static_cast<const TextValue*>(params[0]);
   int32_t* header = static_cast<int32_t*>(params[1]);
   int32_t* body = static_cast<int32_t*>(params[2]);
@@ -143,21 +143,21 @@ Status CommandMessageSizes(ToolkitContext* context, void** params, ResultCell*) 
   return 0;
 }
 
-Status CommandMessageHeaderText(ToolkitContext* context, void** params, ResultCell*) {
+Status CommandSavedHeaderText(ToolkitContext* context, void** params, ResultCell*) {
   bool strip = context->stripLinefeeds != 0;
   return rangeCommand(context, params, [strip](MessageReader& reader, ByteSink& out) {
     return CopyHeaderText(reader, strip, out);
   });
 }
 
-Status CommandMessageBodyText(ToolkitContext* context, void** params, ResultCell*) {
+Status CommandSavedBodyText(ToolkitContext* context, void** params, ResultCell*) {
   bool strip = context->stripLinefeeds != 0;
   return rangeCommand(context, params, [strip](MessageReader& reader, ByteSink& out) {
     return ExtractBodyText(reader, strip, out);
   });
 }
 
-Status CommandMessageRawText(ToolkitContext* context, void** params, ResultCell*) {
+Status CommandSavedRawText(ToolkitContext* context, void** params, ResultCell*) {
   const TextValue* path = static_cast<const TextValue*>(params[0]);
   int32_t offset = *static_cast<int32_t*>(params[1]);
   int32_t length = *static_cast<int32_t*>(params[2]);
@@ -212,7 +212,7 @@ Status CommandExtractAttachments(ToolkitContext* context, void** params, ResultC
   return FolderRefToText(folder, folderText);
 }
 
-Status CommandDeleteMessage(ToolkitContext* context, void** params, ResultCell*) {
+Status CommandDeleteSavedMessage(ToolkitContext* context, void** params, ResultCell*) {
   const TextValue* path = static_cast<const TextValue*>(params[0]);
   int16_t choice = *static_cast<int16_t*>(params[1]);
   ToolkitFileRef file;

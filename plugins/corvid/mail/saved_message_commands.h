@@ -8,14 +8,14 @@
 
 namespace corvid {
 
-Status CommandMessageAttachmentCount(ToolkitContext* context, void** params, ResultCell* result);
-Status CommandMessageHeader(ToolkitContext* context, void** params, ResultCell* result);
-Status CommandMessageSizes(ToolkitContext* context, void** params, ResultCell* result);
-Status CommandMessageHeaderText(ToolkitContext* context, void** params, ResultCell* result);
-Status CommandMessageBodyText(ToolkitContext* context, void** params, ResultCell* result);
-Status CommandMessageRawText(ToolkitContext* context, void** params, ResultCell* result);
+Status CommandSavedAttachmentCount(ToolkitContext* context, void** params, ResultCell* result);
+Status CommandSavedHeader(ToolkitContext* context, void** params, ResultCell* result);
+Status CommandSavedSizes(ToolkitContext* context, void** params, ResultCell* result);
+Status CommandSavedHeaderText(ToolkitContext* context, void** params, ResultCell* result);
+Status CommandSavedBodyText(ToolkitContext* context, void** params, ResultCell* result);
+Status CommandSavedRawText(ToolkitContext* context, void** params, ResultCell* result);
 Status CommandExtractAttachments(ToolkitContext* context, void** params, ResultCell* result);
-Status CommandDeleteMessage(ToolkitContext* context, void** params, ResultCell* result);
+Status CommandDeleteSavedMessage(ToolkitContext* context, void** params, ResultCell* result);
 Status CommandGetMailFolders(ToolkitContext* context, void** params, ResultCell* result);
 Status CommandSetMailFolders(ToolkitContext* context, void** params, ResultCell* result);
 

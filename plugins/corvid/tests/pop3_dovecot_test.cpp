@@ -240,10 +240,10 @@ TEST_F(Pop3Dovecot, MailboxMessagesAndAttachments) {
     const Fixture& f = server->fixtures[fixtureOf[n]];
     for (auto& [name, value] : f.headers) {
       host->SetString("name", name);
-      ASSERT_EQ(Run("Corvid.MessageHeader(path; name; value)"), 0) << name;
+      ASSERT_EQ(Run("Corvid.SavedHeader(path; name; value)"), 0) << name;
       EXPECT_EQ(host->GetTextRaw("value"), value) << "message " << n << " " << name;
     }
-    ASSERT_EQ(Run("Corvid.MessageAttachmentCount(path; acount)"), 0);
+    ASSERT_EQ(Run("Corvid.SavedAttachmentCount(path; acount)"), 0);
     EXPECT_EQ(Eval("acount"), int32_t(f.attachments.size()));
     host->SetText("folder", "");
     host->SetTextArray("names", {});

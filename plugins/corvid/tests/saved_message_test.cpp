@@ -53,7 +53,7 @@ class SavedMessage : public ::testing::Test {
 
   int32_t Header(const std::string& file, const std::string& name, std::string* value) {
     host.SetString("name", name);
-    int32_t s = Run("Corvid.MessageHeader(\"" + file + "\"; name; value)");
+    int32_t s = Run("Corvid.SavedHeader(\"" + file + "\"; name; value)");
     *value = host.GetTextRaw("value");
     return s;
   }
@@ -123,21 +123,21 @@ TEST_F(SavedMessage, SizesAndRanges) {
   t.Write("mail\\s.txt", header + kCrLf + body);
   const int32_t total = int32_t(header.size() + 2 + body.size());
   // Line ends counted as one (the option is on).
-  ASSERT_EQ(Run("Corvid.MessageSizes(\"s.txt\"; hs; bs; ts)"), 0);
+  ASSERT_EQ(Run("Corvid.SavedSizes(\"s.txt\"; hs; bs; ts)"), 0);
   EXPECT_EQ(std::stoi(host.Eval("hs")), int32_t(header.size()) - 2 - 1);
   EXPECT_EQ(std::stoi(host.Eval("bs")), int32_t(body.size()) - 3);
   EXPECT_EQ(std::stoi(host.Eval("ts")), total);
   std::string text;
-  EXPECT_EQ(Range("MessageHeaderText", "s.txt", 0, 1000, &text), 0);
+  EXPECT_EQ(Range("SavedHeaderText", "s.txt", 0, 1000, &text), 0);
   EXPECT_EQ(text, "From: a@b\rSubject: Sizes");
-  EXPECT_EQ(Range("MessageBodyText", "s.txt", 0, 1000, &text), 0);
+  EXPECT_EQ(Range("SavedBodyText", "s.txt", 0, 1000, &text), 0);
   EXPECT_EQ(text, "one\rtwo\rthree\r");
   // With CR LF kept.
   ASSERT_EQ(Run("Corvid.SetMailFolders(0; \"\"; \"\")"), 0);
-  ASSERT_EQ(Run("Corvid.MessageSizes(\"s.txt\"; hs; bs; ts)"), 0);
+  ASSERT_EQ(Run("Corvid.SavedSizes(\"s.txt\"; hs; bs; ts)"), 0);
   EXPECT_EQ(std::stoi(host.Eval("hs")), int32_t(header.size()) - 2);
   EXPECT_EQ(std::stoi(host.Eval("bs")), int32_t(body.size()));
-  EXPECT_EQ(Range("MessageBodyText", "s.txt", 10, 1000, &text), 0);
+  EXPECT_EQ(Range("SavedBodyText", "s.txt", 10, 1000, &text), 0);
   EXPECT_EQ(text, "three\r\n");
 
   struct Case {
@@ -152,21 +152,21 @@ TEST_F(SavedMessage, SizesAndRanges) {
       {0, 0, 10020, ""},
   };
   for (const Case& c : raw) {
-    EXPECT_EQ(Range("MessageRawText", "s.txt", c.offset, c.length, &text), c.status) << c.offset;
+    EXPECT_EQ(Range("SavedRawText", "s.txt", c.offset, c.length, &text), c.status) << c.offset;
     EXPECT_EQ(text, c.text) << c.offset;
   }
-  EXPECT_EQ(Range("MessageHeaderText", "s.txt", 1000, 1, &text), 10019);
+  EXPECT_EQ(Range("SavedHeaderText", "s.txt", 1000, 1, &text), 10019);
   // At most 32767 bytes a call.
   t.Write("mail\\big.txt", std::string(40000, 'x'));
-  EXPECT_EQ(Range("MessageRawText", "big.txt", 0, 100000, &text), 0);
+  EXPECT_EQ(Range("SavedRawText", "big.txt", 0, 100000, &text), 0);
   EXPECT_EQ(text.size(), 32767u);
   // No empty line: no header, the whole file is body.
   t.Write("mail\\nohead.txt", "Subject: x\r\nno blank line");
-  ASSERT_EQ(Run("Corvid.MessageSizes(\"nohead.txt\"; hs; bs; ts)"), 0);
+  ASSERT_EQ(Run("Corvid.SavedSizes(\"nohead.txt\"; hs; bs; ts)"), 0);
   EXPECT_EQ(std::stoi(host.Eval("hs")), 0);
   EXPECT_EQ(std::stoi(host.Eval("bs")), 25);
   // A file that is not there.
-  EXPECT_EQ(Run("Corvid.MessageSizes(\"gone.txt\"; hs; bs; ts)"), -43);
+  EXPECT_EQ(Run("Corvid.SavedSizes(\"gone.txt\"; hs; bs; ts)"), -43);
   EXPECT_EQ(std::stoi(host.Eval("hs")), -1);
 }
 
@@ -191,9 +191,9 @@ TEST_F(SavedMessage, DecodedBodies) {
   for (const Case& c : cases) {
     t.Write("mail\\d.txt", c.message);
     std::string text;
-    EXPECT_EQ(Range("MessageBodyText", "d.txt", 0, 1000, &text), 0) << c.what;
+    EXPECT_EQ(Range("SavedBodyText", "d.txt", 0, 1000, &text), 0) << c.what;
     EXPECT_EQ(text, c.body) << c.what;
-    ASSERT_EQ(Run("Corvid.MessageSizes(\"d.txt\"; hs; bs; ts)"), 0);
+    ASSERT_EQ(Run("Corvid.SavedSizes(\"d.txt\"; hs; bs; ts)"), 0);
     EXPECT_EQ(std::stoi(host.Eval("bs")), int32_t(c.body.size())) << c.what;
   }
 }
@@ -206,7 +206,7 @@ TEST_F(SavedMessage, AttachmentsOfAMultipartMessage) {
              ""}) + "line=3Done=\r\nstill",
   });
   t.Write("mail\\m.txt", message);
-  ASSERT_EQ(Run("Corvid.MessageAttachmentCount(\"m.txt\"; count)"), 0);
+  ASSERT_EQ(Run("Corvid.SavedAttachmentCount(\"m.txt\"; count)"), 0);
   EXPECT_EQ(std::stoi(host.Eval("count")), 2);
   std::vector<std::string> names;
   ASSERT_EQ(Extract("m.txt", 1, &names), 0);
@@ -294,7 +294,7 @@ TEST_F(SavedMessage, EncodedBlocksOfASinglePartMessage) {
                                "#;VYE", "`", "end", "and", "begin 600 two.txt", "#='=O", "`", "end"});
   t.Write("mail\\uu.txt", message);
   t.Write("att\\one.txt", "already here");
-  ASSERT_EQ(Run("Corvid.MessageAttachmentCount(\"uu.txt\"; count)"), 0);
+  ASSERT_EQ(Run("Corvid.SavedAttachmentCount(\"uu.txt\"; count)"), 0);
   EXPECT_EQ(std::stoi(host.Eval("count")), 2);
   std::vector<std::string> names;
   ASSERT_EQ(Extract("uu.txt", 1, &names), 0);
@@ -304,7 +304,7 @@ TEST_F(SavedMessage, EncodedBlocksOfASinglePartMessage) {
   EXPECT_EQ(t.Read("att\\two.txt"), "two");
   // No parts and no blocks: nothing to extract.
   t.Write("mail\\plain.txt", lines({"Subject: none", "", "just text"}));
-  ASSERT_EQ(Run("Corvid.MessageAttachmentCount(\"plain.txt\"; count)"), 0);
+  ASSERT_EQ(Run("Corvid.SavedAttachmentCount(\"plain.txt\"; count)"), 0);
   EXPECT_EQ(std::stoi(host.Eval("count")), 0);
   EXPECT_EQ(Extract("plain.txt", 1, &names), 10023);
   EXPECT_TRUE(names.empty());
@@ -329,7 +329,7 @@ TEST_F(SavedMessage, BadInput) {
   host.SetLongintArray("longs", {});
   EXPECT_EQ(Run("Corvid.ExtractAttachments(\"m.txt\"; 1; folder; longs)"), 10002);
   host.SetText("p", std::string("m.txt\0x", 7));
-  EXPECT_EQ(Run("Corvid.MessageSizes(p; hs; bs; ts)"), -37);
+  EXPECT_EQ(Run("Corvid.SavedSizes(p; hs; bs; ts)"), -37);
   // A damaged message: a delimiter without an end, a part without header, a truncated base64.
   t.Write("mail\\bad.txt", lines({"Content-Type: multipart/mixed; boundary=\"z\"", "", "--z",
                                   "no header here", "--z",
@@ -338,7 +338,7 @@ TEST_F(SavedMessage, BadInput) {
   std::vector<std::string> names;
   EXPECT_EQ(Extract("bad.txt", 1, &names), 10023);  // no closing part: nothing counts
   std::string text;
-  EXPECT_EQ(Range("MessageBodyText", "bad.txt", 0, 100, &text), 0);
+  EXPECT_EQ(Range("SavedBodyText", "bad.txt", 0, 100, &text), 0);
   EXPECT_EQ(text, "no header here");
 }
 
@@ -367,12 +367,12 @@ TEST_F(SavedMessage, FoldersAndDeleting) {
   // Deleting: choice 0 in the reader folder, any other in the extraction folder.
   t.Write("att\\x.txt", "x");
   t.Write("other\\x.txt", "x");
-  EXPECT_EQ(Run("Corvid.DeleteMessage(\"x.txt\"; 1)"), 0);
+  EXPECT_EQ(Run("Corvid.DeleteSavedMessage(\"x.txt\"; 1)"), 0);
   EXPECT_EQ(FilesIn("att"), std::vector<std::string>{});
   EXPECT_EQ(FilesIn("other"), (std::vector<std::string>{"o.txt", "x.txt"}));
-  EXPECT_EQ(Run("Corvid.DeleteMessage(\"x.txt\"; 0)"), 0);
+  EXPECT_EQ(Run("Corvid.DeleteSavedMessage(\"x.txt\"; 0)"), 0);
   EXPECT_EQ(FilesIn("other"), (std::vector<std::string>{"o.txt"}));
-  EXPECT_EQ(Run("Corvid.DeleteMessage(\"x.txt\"; 0)"), -43);
+  EXPECT_EQ(Run("Corvid.DeleteSavedMessage(\"x.txt\"; 0)"), -43);
 }
 
 }  // namespace
