@@ -167,6 +167,28 @@ Status CreateNumberedAttachmentFile(ToolkitFileRef* ref, const FolderRef& folder
   return kErrBadName;
 }
 
+Status CreateFittingVariant(ToolkitFileRef* ref, const FolderRef& folder, const std::string& name,
+                            FourCharCode creator, FourCharCode type) {
+  Status s = CreateUniqueFile(ref, &folder, name.c_str(), creator, type);
+  if (s != kErrBadName) return s;
+  size_t dot = name.rfind('.');
+  bool hasExtension = dot != std::string::npos && dot > 0 && name.size() - dot < 16;
+  std::string stem = hasExtension ? name.substr(0, dot) : name;
+  std::string extension = hasExtension ? name.substr(dot) : "";
+  for (uint32_t n = 1; n < 1000000; n++) {
+    std::string digits = std::to_string(n);
+    size_t room = size_t(kMaxFileNameLength) - digits.size() - extension.size();
+    std::string candidate = stem.substr(0, std::min(stem.size(), room)) + digits + extension;
+    s = MakeFileRefInFolder(ref, &folder, reinterpret_cast<const uint8_t*>(candidate.data()),
+                            int32_t(candidate.size()));
+    if (s == 0) continue;
+    if (s != kErrNotFound) return s;
+    s = CreateFileWithType(*ref, creator, type);
+    if (s != kErrExists) return s;
+  }
+  return kErrBadName;
+}
+
 Status CopyRange(MessageReader& reader, bool stripLinefeeds, uint32_t start, uint32_t end,
                  ByteSink& out) {
   std::unique_ptr<ByteSource> in = reader.Range(start, end);

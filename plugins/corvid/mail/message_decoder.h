@@ -44,4 +44,9 @@ Status CopyHeaderText(MessageReader& reader, bool stripLinefeeds, ByteSink& out)
 Status CreateNumberedAttachmentFile(ToolkitFileRef* ref, const FolderRef& folder,
                                     const std::string& base);
 
+// A new empty file under a free variant of `name` in `folder`: the usual numbered variant, or when
+// that would be too long a name, the name's stem cut to leave room for the number.
+Status CreateFittingVariant(ToolkitFileRef* ref, const FolderRef& folder, const std::string& name,
+                            FourCharCode creator, FourCharCode type);
+
 }  // namespace corvid

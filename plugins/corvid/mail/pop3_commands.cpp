@@ -11,6 +11,7 @@
 
 #include "host/mantlet/memory.h"
 #include "plugins/corvid/host_entry.h"
+#include "plugins/corvid/mail/message_decoder.h"
 #include "plugins/corvid/mail/message_reader.h"
 #include "plugins/corvid/net/names.h"
 #include "plugins/corvid/mail/pop3_session.h"
@@ -436,7 +437,7 @@ Status CommandPop3Download(ToolkitContext* context, void** params, ResultCell*) 
       char name[kMaxFileNameLength + 1];
       FileRefNameC(file, name, kMaxFileNameLength);
       FolderRef folder = FolderOfFileRef(file);
-      s = CreateUniqueFile(&file, &folder, name, creator, type);
+      s = CreateFittingVariant(&file, folder, name, creator, type);
     }
   }
   if (s) return s;

@@ -1,11 +1,12 @@
 // Header values of a range of POP3 messages, read from host code against a scripted server:
 // a column for each message carrying one of the headers, none for a message without any, and the
-// range checks.
+// range checks; and a download beside a file whose name is as long as names go.
 #include "host/win32/winsock.h"  // first: glibc's socket headers define some of its names as macros
 
 #include <gtest/gtest.h>
 
 #include "plugins/corvid/tests/pop3_peer.h"
+#include "runtime/mantlet/files/test_drive.h"
 #include "runtime/testkit/testkit.h"
 
 namespace {
@@ -87,6 +88,28 @@ TEST(Pop3HeaderValues, RangeAndArrayChecks) {
     EXPECT_EQ(host.GetLongint("status"), c.status) << c.what;
     ASSERT_EQ(host.Run("status := Corvid.Pop3Logout(session)"), "");
   }
+}
+
+TEST(Pop3Download, LongExistingNameGetsAFittingVariant) {
+  TestDrive drive;
+  const std::string name = std::string(27, 'n') + ".txt";  // 31 characters
+  drive.Write("Mail\\" + name, "kept");
+  std::string retr = "+OK\r\nSubject: hi\r\n\r\nbody\r\n.\r\n";
+  Pop3Peer peer("+OK ready\r\n", withLogin({{"+OK 1 40\r\n"}, {retr}, {"+OK 1 40\r\n"}, {retr}, {"+OK bye\r\n"}}));
+  testkit::TestHost host({"Corvid"});
+  ASSERT_EQ(host.Run("status := Corvid.Pop3Login(\"127.0.0.1\"; \"carol\"; \"pw\"; 0; session)"), "");
+  std::vector<std::string> written;
+  for (int i = 0; i < 2; i++) {
+    host.SetText("path", drive.Path("Mail\\" + name));
+    ASSERT_EQ(host.Run("status := Corvid.Pop3Download(session; 1; 0; path)"), "");
+    ASSERT_EQ(host.GetLongint("status"), 0) << i;
+    written.push_back(host.GetText("path"));
+    EXPECT_EQ(drive.Read(written.back().substr(3)), "Subject: hi\r\n\r\nbody\r\n");
+  }
+  EXPECT_EQ(written[0], drive.Path("Mail\\" + std::string(26, 'n') + "1.txt"));
+  EXPECT_EQ(written[1], drive.Path("Mail\\" + std::string(26, 'n') + "2.txt"));
+  EXPECT_EQ(drive.Read("Mail\\" + name), "kept");
+  ASSERT_EQ(host.Run("status := Corvid.Pop3Logout(session)"), "");
 }
 
 }  // namespace
