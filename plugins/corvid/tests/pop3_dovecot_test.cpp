@@ -5,31 +5,21 @@
 #include "host/win32/winsock.h"  // first: glibc's socket headers define some of its names as macros
 
 #include <gtest/gtest.h>
-#include <grp.h>
-#include <pwd.h>
-#include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <thread>
 
-#include "plugins/corvid/tests/peer.h"
+#include "plugins/corvid/tests/dovecot.h"
 #include "runtime/mantlet/files/test_drive.h"
 #include "runtime/testkit/testkit.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace corvid_test;
 
-constexpr const char* kDovecot = "/usr/sbin/dovecot";
 constexpr const char* kPython = "/usr/bin/python3";
 
 std::string readFile(const std::string& path) {
@@ -65,84 +55,23 @@ struct Fixture {
   std::vector<Attachment> attachments;
 };
 
-class Dovecot {
+// The server, its maildir filled by the fixture script, and what the script says of each message.
+class Dovecot : public DovecotServer {
  public:
   Dovecot() {
-    char pattern[] = "/tmp/corvid-dovecot-XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    dir_ = pattern;
-    chmod(dir_.c_str(), 0755);  // the login processes run as another user when we are root
-    if (runProgram({kPython, testkit::SourcePath("plugins/corvid/tests/mail_fixtures.py"), dir_}) != 0)
+    if (dir().empty()) return;
+    if (runProgram({kPython, testkit::SourcePath("plugins/corvid/tests/mail_fixtures.py"), dir()}) != 0)
       return;
     readManifest();
-    password = "pw-" + std::to_string(getpid());
-    std::ofstream(dir_ + "/passwd") << "carol:{PLAIN}" << password << "\n";
-    uid_t mailUid = getuid();
-    gid_t mailGid = getgid();
-    std::string internal = getpwuid(getuid())->pw_name, login = internal;
-    if (getuid() == 0) {
-      // Dovecot serves no mail as root and runs its login processes as an unprivileged user.
-      passwd* d = getpwnam("dovecot");
-      if (!d || !getpwnam("dovenull")) return;
-      mailUid = d->pw_uid;
-      mailGid = d->pw_gid;
-      internal = "dovecot";
-      login = "dovenull";
-      for (auto& e : std::filesystem::recursive_directory_iterator(dir_ + "/maildir"))
-        if (chown(e.path().c_str(), mailUid, mailGid) != 0) return;
-      if (chown((dir_ + "/maildir").c_str(), mailUid, mailGid) != 0) return;
-    }
-    std::filesystem::create_directory(dir_ + "/run");
-    chmod((dir_ + "/run").c_str(), 0755);
-    port_ = FreePort();
-    std::ofstream conf(dir_ + "/dovecot.conf");
-    conf << "base_dir = " << dir_ << "/run\nstate_dir = " << dir_ << "/run\n"
-         << "log_path = " << dir_ << "/log\nprotocols = pop3\nlisten = 127.0.0.1\nssl = no\n"
-         << "disable_plaintext_auth = no\nauth_mechanisms = plain apop\n"
-         << "default_internal_user = " << internal << "\ndefault_login_user = " << login << "\n"
-         << "first_valid_uid = 1\nmail_location = maildir:" << dir_ << "/maildir\n"
-         << "service pop3-login {\n  chroot =\n  inet_listener pop3 {\n    port = " << port_
-         << "\n  }\n}\nservice anvil {\n  chroot =\n}\n"
-         << "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u " << dir_
-         << "/passwd\n}\nuserdb {\n  driver = static\n  args = uid=" << mailUid << " gid=" << mailGid
-         << " home=" << dir_ << "\n}\n";
-    conf.close();
-    std::string confPath = dir_ + "/dovecot.conf";
-    const char* argv[] = {kDovecot, "-F", "-c", confPath.c_str(), nullptr};
-    if (posix_spawn(&pid_, kDovecot, nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-      pid_ = -1;
+    Start();
   }
-  ~Dovecot() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
-  }
-  // Whether the server greets, waiting a few seconds for it to come up.
-  bool Ready() {
-    if (pid_ <= 0) return false;
-    for (int i = 0; i < 200; i++) {
-      int c = ConnectLoopback(port_);
-      if (c >= 0) {
-        std::string greeting = ReadBytes(c, 3, 5000);
-        close(c);
-        if (greeting == "+OK") return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-  std::string Log() { return readFile(dir_ + "/log"); }
-  uint16_t port() const { return port_; }
 
-  std::string password;
   std::map<std::string, Fixture> fixtures;  // by number of the manifest
   std::map<std::string, std::string> files;  // maildir file name -> bytes
 
  private:
   void readManifest() {
-    std::istringstream in(readFile(dir_ + "/manifest.txt"));
+    std::istringstream in(readFile(dir() + "/manifest.txt"));
     std::string line;
     while (std::getline(in, line)) {
       std::vector<std::string> f;
@@ -152,7 +81,7 @@ class Dovecot {
       if (f.size() < 3) continue;
       if (f[0] == "message") {
         fixtures[f[1]].file = f[2];
-        files[f[2]] = readFile(dir_ + "/maildir/cur/" + f[2] + ":2,");
+        files[f[2]] = readFile(maildir() + "/cur/" + f[2] + ":2,");
       } else if (f[0] == "header" && f.size() == 4) {
         fixtures[f[1]].headers.push_back({f[2], unhex(f[3])});
       } else if (f[0] == "attachment" && f.size() == 4) {
@@ -160,16 +89,12 @@ class Dovecot {
       }
     }
   }
-
-  std::string dir_;
-  pid_t pid_ = -1;
-  uint16_t port_ = 0;
 };
 
 class Pop3Dovecot : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (access(kDovecot, X_OK) != 0 || access(kPython, X_OK) != 0)
+    if (access(kDovecotProgram, X_OK) != 0 || access(kPython, X_OK) != 0)
       GTEST_SKIP() << "dovecot or python3 is not installed";
     server = std::make_unique<Dovecot>();
     ASSERT_EQ(server->fixtures.size(), 4u) << "the fixtures were not made";

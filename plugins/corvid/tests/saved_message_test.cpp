@@ -274,8 +274,7 @@ TEST_F(SavedMessage, NamesFromTheMessageAreMadeSafe) {
     std::string message = multipart({lines({"Content-Type: application/octet-stream; " + c.parameter,
                                             "Content-Transfer-Encoding: base64", "", "eA=="})});
     t.Write("mail\\safe.txt", message);
-    std::filesystem::remove_all(t.Linux("att"));
-    t.MakeFolder("att");
+    for (const std::string& f : FilesIn("att")) std::filesystem::remove(t.Linux("att/" + f));
     std::vector<std::string> names;
     ASSERT_EQ(Extract("safe.txt", 1, &names), 0) << c.what;
     ASSERT_EQ(names.size(), 1u) << c.what;
