@@ -1,6 +1,10 @@
-// Extracting the attachments of a 20 MiB saved message (four Base64 attachments of 5 MiB and a
-// text part) with the message reader, against munpack extracting the same file. Each run writes
-// into a fresh scratch folder. The ratio reader / munpack is printed at the end.
+// Incoming mail. Extracting the attachments of a 20 MiB saved message (four Base64 attachments
+// of 5 MiB and a text part) with the message reader, against munpack extracting the same file;
+// and downloading 200 messages of 100 KiB from dovecot on loopback with the POP3 session,
+// against curl fetching the same messages over one connection. Each run writes into a fresh
+// scratch folder. The ratios are printed at the end.
+#include "host/win32/winsock.h"  // first: glibc's socket headers define some of its names as macros
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -13,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -21,10 +26,45 @@
 #include "plugins/corvid/files/file_refs.h"
 #include "plugins/corvid/mail/message_decoder.h"
 #include "plugins/corvid/mail/message_reader.h"
-
-extern char** environ;
+#include "plugins/corvid/mail/pop3_session.h"
+#include "plugins/corvid/net/names.h"
+#include "plugins/corvid/tests/dovecot.h"
 
 namespace {
+
+constexpr int kMessages = 200;
+
+// Quiet: stdout to /dev/null.
+bool runQuiet(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  int status = 0;
+  int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&quiet);
+  return spawned == 0 && waitpid(pid, &status, 0) >= 0 && status == 0;
+}
+
+// Dovecot with 200 messages of 100 KiB, stopped when the program ends.
+corvid_test::DovecotServer* mailbox() {
+  static std::unique_ptr<corvid_test::DovecotServer> server = [] {
+    auto d = std::make_unique<corvid_test::DovecotServer>();
+    std::string line(74, 'x');
+    for (int n = 1; n <= kMessages; n++) {
+      std::ofstream m(d->maildir() + "/cur/" + std::to_string(1700000000 + n) + ".b" + std::to_string(n) + ":2,",
+                      std::ios::binary);
+      m << "From: a@example.org\r\nSubject: message " << n << "\r\n\r\n";
+      for (size_t size = 0; size < 100 * 1024; size += line.size() + 2) m << line << "\r\n";
+    }
+    if (!d->Start() || !d->Ready()) d.reset();
+    return d;
+  }();
+  return server.get();
+}
 
 
 struct Scratch {
@@ -114,6 +154,61 @@ void BM_Munpack(benchmark::State& state) {
   }
 }
 
+void BM_Pop3Download(benchmark::State& state) {
+  corvid_test::DovecotServer* server = mailbox();
+  if (!server) {
+    state.SkipWithError("dovecot did not come up");
+    return;
+  }
+  Scratch& s = scratch();
+  corvid::StartWinSock();
+  winsock::WinSockMapPort(110, server->port());
+  int n = 200;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string folderPath = "B:\\" + s.freshFolder(++n) + "\\";
+    corvid::FolderRef folder;
+    corvid::FolderRefFromPath(&folder, reinterpret_cast<const uint8_t*>(folderPath.data()),
+                              int32_t(folderPath.size()));
+    state.ResumeTiming();
+    corvid::Pop3Session session(30);
+    corvid::Status st = corvid::Pop3Connect(&session, 0x7F000001);
+    if (!st) st = corvid::Pop3Login(&session, "carol", server->password.c_str(), false);
+    for (int k = 1; !st && k <= kMessages; k++) {
+      corvid::ToolkitFileRef file;
+      st = corvid::CreateNumberedAttachmentFile(&file, folder, "m");
+      if (!st) st = corvid::Pop3Retrieve(&session, false, uint32_t(k), file);
+    }
+    if (!st) st = corvid::Pop3Quit(&session);
+    if (st) state.SkipWithError(("download failed: " + std::to_string(st)).c_str());
+  }
+  winsock::WinSockClearPortMap();
+}
+
+void BM_CurlDownload(benchmark::State& state) {
+  corvid_test::DovecotServer* server = mailbox();
+  if (!server) {
+    state.SkipWithError("dovecot did not come up");
+    return;
+  }
+  Scratch& s = scratch();
+  int n = 300;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string folder = s.dir + "/" + s.freshFolder(++n);
+    std::vector<std::string> args = {"/usr/bin/curl", "-s", "-S", "--user", "carol:" + server->password};
+    for (int k = 1; k <= kMessages; k++) {
+      args.push_back("pop3://127.0.0.1:" + std::to_string(server->port()) + "/" + std::to_string(k));
+      args.push_back("-o");
+      args.push_back(folder + "/m" + std::to_string(k));
+    }
+    state.ResumeTiming();
+    if (!runQuiet(args)) state.SkipWithError("curl failed");
+  }
+}
+
+BENCHMARK(BM_Pop3Download)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_CurlDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ReaderExtract)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Munpack)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -129,6 +224,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     double a = times_["BM_ReaderExtract/iterations:5/real_time"];
     double b = times_["BM_Munpack/iterations:5/real_time"];
     if (a > 0 && b > 0) printf("reader / munpack: %.2f\n", a / b);
+    double c = times_["BM_Pop3Download/iterations:5/real_time"];
+    double d = times_["BM_CurlDownload/iterations:5/real_time"];
+    if (c > 0 && d > 0) printf("POP3 session / curl: %.2f\n", c / d);
   }
 
  private:
