@@ -1,236 +1,154 @@
-// Incoming mail. Extracting the attachments of a 20 MiB saved message (four Base64 attachments
-// of 5 MiB and a text part) with the message reader, against munpack extracting the same file;
-// and downloading 200 messages of 100 KiB from dovecot on loopback with the POP3 session,
-// against curl fetching the same messages over one connection. Each run writes into a fresh
-// scratch folder. The ratios are printed at the end.
+// Sending a message with a 20 MiB attachment in Base64 through aiosmtpd on loopback: our SMTP
+// transaction against curl's smtp:// with the same file, in the same run, each to its own
+// server. The ratio ours / curl is printed at the end.
 #include "host/win32/winsock.h"  // first: glibc's socket headers define some of its names as macros
 
-#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <memory>
-#include <random>
 #include <string>
 
-#include "host/mantlet/files.h"
-#include "plugins/corvid/codecs/base64.h"
-#include "plugins/corvid/files/file_refs.h"
-#include "plugins/corvid/mail/message_decoder.h"
-#include "plugins/corvid/mail/message_reader.h"
-#include "plugins/corvid/mail/pop3_session.h"
-#include "plugins/corvid/net/names.h"
-#include "plugins/corvid/tests/dovecot.h"
+#include "plugins/corvid/mail/smtp.h"
+#include "plugins/corvid/tests/harness.h"
+#include "plugins/corvid/tests/peer.h"
+#include "runtime/mantlet/files/test_drive.h"
+
+extern char** environ;
 
 namespace {
 
-constexpr int kMessages = 200;
+using Clock = std::chrono::steady_clock;
+constexpr size_t kAttachment = size_t(20) << 20;
 
-// Quiet: stdout to /dev/null.
-bool runQuiet(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  int status = 0;
-  int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&quiet);
-  return spawned == 0 && waitpid(pid, &status, 0) >= 0 && status == 0;
+std::string sourceDir() {
+  const char* s = getenv("OSTRA_SOURCE_DIR");
+  return s && *s ? s : OSTRA_SOURCE_DIR_DEFAULT;
 }
 
-// Dovecot with 200 messages of 100 KiB, stopped when the program ends.
-corvid_test::DovecotServer* mailbox() {
-  static std::unique_ptr<corvid_test::DovecotServer> server = [] {
-    auto d = std::make_unique<corvid_test::DovecotServer>();
-    std::string line(74, 'x');
-    for (int n = 1; n <= kMessages; n++) {
-      std::ofstream m(d->maildir() + "/cur/" + std::to_string(1700000000 + n) + ".b" + std::to_string(n) + ":2,",
-                      std::ios::binary);
-      m << "From: a@example.org\r\nSubject: message " << n << "\r\n\r\n";
-      for (size_t size = 0; size < 100 * 1024; size += line.size() + 2) m << line << "\r\n";
-    }
-    if (!d->Start() || !d->Ready()) d.reset();
-    return d;
-  }();
-  return server.get();
-}
-
-
-struct Scratch {
-  std::string dir;
-  std::string message;
-  Scratch() {
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/corvid-mail-bench-XXXXXX";
-    if (!mkdtemp(pattern.data())) return;
-    dir = pattern;
-    message = dir + "/big.eml";
-    std::ofstream m(message, std::ios::binary);
-    m << "From: a@example.org\r\nSubject: big\r\nMIME-Version: 1.0\r\n"
-      << "Content-Type: multipart/mixed; boundary=\"xyz\"\r\n\r\n--xyz\r\n"
-      << "Content-Type: text/plain\r\n\r\nFour files.\r\n";
-    std::mt19937 rng(22);
-    for (int i = 0; i < 4; i++) {
-      std::string data(5 << 20, '\0');
-      for (char& c : data) c = char(rng());
-      corvid::VectorSink encoded;
-      corvid::Base64Encode(76, reinterpret_cast<const uint8_t*>(data.data()), data.size(), nullptr, encoded);
-      m << "--xyz\r\nContent-Type: application/octet-stream; name=\"file" << i << ".bin\"\r\n"
-        << "Content-Transfer-Encoding: base64\r\n\r\n";
-      m.write(reinterpret_cast<const char*>(encoded.bytes.data()), std::streamsize(encoded.bytes.size()));
-      m << "\r\n";
-    }
-    m << "--xyz--\r\n";
-    m.close();
-    MapDrive('B', dir.c_str(), kDriveFixed, false);
+// aiosmtpd on a free loopback port, writing what it receives into a scratch folder.
+struct Sink {
+  pid_t pid = -1;
+  int input = -1;
+  uint16_t port = 0;
+  std::filesystem::path folder;
+  Sink() {
+    folder = std::filesystem::temp_directory_path() / ("corvid-bench-smtp-" + std::to_string(getpid()));
+    std::filesystem::create_directory(folder);
+    port = corvid_test::FreePort();
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return;
+    posix_spawn_file_actions_t a;
+    posix_spawn_file_actions_init(&a);
+    posix_spawn_file_actions_adddup2(&a, in[0], 0);
+    posix_spawn_file_actions_adddup2(&a, out[1], 1);
+    posix_spawn_file_actions_addclose(&a, in[1]);  // or the server never sees its input end
+    posix_spawn_file_actions_addclose(&a, out[0]);
+    std::string script = sourceDir() + "/plugins/corvid/tests/smtp_sink.py";
+    std::string p = std::to_string(port), dir = folder.string();
+    const char* argv[] = {"/usr/bin/python3", script.c_str(), "serve", p.c_str(), dir.c_str(), nullptr};
+    if (posix_spawn(&pid, "/usr/bin/python3", &a, nullptr, const_cast<char**>(argv), environ)) pid = -1;
+    posix_spawn_file_actions_destroy(&a);
+    close(in[0]);
+    close(out[1]);
+    input = in[1];
+    char c;
+    std::string said;
+    while (said.size() < 6 && read(out[0], &c, 1) == 1) said += c;
+    close(out[0]);
   }
-  ~Scratch() {
-    UnmapDrive('B');
+  ~Sink() {
+    if (input >= 0) close(input);
+    if (pid > 0) waitpid(pid, nullptr, 0);
     std::error_code ec;
-    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
-  }
-  std::string freshFolder(int n) {
-    std::string name = "out" + std::to_string(n);
-    std::filesystem::create_directory(dir + "/" + name);
-    return name;
+    std::filesystem::remove_all(folder, ec);
   }
 };
 
-Scratch& scratch() {
-  static Scratch s;
-  return s;
+struct Fixture {
+  TestDrive drive;
+  corvid_test::Plugin plugin;
+  std::string linuxFile;
+  Fixture() {
+    plugin.Start();
+    std::string bytes(kAttachment, 0);
+    uint32_t x = 12345;
+    for (char& b : bytes) b = char((x = x * 1103515245 + 12345) >> 24);
+    drive.Write("big.bin", bytes);
+    linuxFile = drive.Linux("big.bin");
+  }
+  ~Fixture() { plugin.Stop(); }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
 }
 
-void BM_ReaderExtract(benchmark::State& state) {
-  Scratch& s = scratch();
+void BM_CorvidSmtpSend(benchmark::State& state) {
+  Fixture& f = fixture();
+  Sink sink;
+  winsock::WinSockMapPort(25, sink.port);
+  corvid::MailMessage m;
+  m.AddField(corvid::kFieldFrom, 0, reinterpret_cast<const uint8_t*>("me@example.org"), 14);
+  m.AddField(corvid::kFieldTo, 0, reinterpret_cast<const uint8_t*>("you@example.org"), 15);
+  m.AddField(corvid::kFieldBody, 0, reinterpret_cast<const uint8_t*>("attached"), 8);
+  TextValue path = corvid_test::NewText(f.drive.Path("big.bin"));
   corvid::ToolkitFileRef file;
-  const char path[] = "B:\\big.eml";
-  corvid::FileRefFromPath(&file, reinterpret_cast<const uint8_t*>(path), int32_t(sizeof path - 1));
-  int n = 0;
+  if (corvid::FileRefFromText(nullptr, &path, &file) != 0) state.SkipWithError("no file");
+  m.AddAttachment(2, file);
   for (auto _ : state) {
-    state.PauseTiming();
-    std::string folderPath = "B:\\" + s.freshFolder(++n) + "\\";
-    corvid::FolderRef folder;
-    corvid::FolderRefFromPath(&folder, reinterpret_cast<const uint8_t*>(folderPath.data()),
-                              int32_t(folderPath.size()));
-    state.ResumeTiming();
-    corvid::MessageReader reader;
-    int32_t count = 0;
-    corvid::NameList names;
-    if (reader.Open(file) != 0 ||
-        corvid::ListAttachments(reader, false, false, &count, folder, "big", &names) != 0 || count != 4)
-      state.SkipWithError("extraction failed");
+    auto start = Clock::now();
+    corvid::SmtpConnection c(60);
+    corvid::Status s = corvid::SmtpConnect(&c, 0x7F000001);
+    if (!s) s = corvid::SmtpHello(&c);
+    if (!s) s = corvid::SmtpTransaction(&c, &m, true, 1, 0);
+    corvid::SmtpQuit(&c);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    if (s) state.SkipWithError(("status " + std::to_string(s)).c_str());
   }
-}
-
-void BM_Munpack(benchmark::State& state) {
-  Scratch& s = scratch();
-  int n = 100;
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::string folder = s.dir + "/" + s.freshFolder(++n);
-    state.ResumeTiming();
-    const char* argv[] = {"munpack", "-q", "-C", folder.c_str(), s.message.c_str(), nullptr};
-    pid_t pid;
-    int status = 0;
-    posix_spawn_file_actions_t quiet;  // it lists what it wrote
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    int spawned = posix_spawn(&pid, "/usr/bin/munpack", &quiet, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&quiet);
-    if (spawned != 0 ||
-        waitpid(pid, &status, 0) < 0 || status != 0)
-      state.SkipWithError("munpack failed");
-  }
-}
-
-void BM_Pop3Download(benchmark::State& state) {
-  corvid_test::DovecotServer* server = mailbox();
-  if (!server) {
-    state.SkipWithError("dovecot did not come up");
-    return;
-  }
-  Scratch& s = scratch();
-  corvid::StartWinSock();
-  winsock::WinSockMapPort(110, server->port());
-  int n = 200;
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::string folderPath = "B:\\" + s.freshFolder(++n) + "\\";
-    corvid::FolderRef folder;
-    corvid::FolderRefFromPath(&folder, reinterpret_cast<const uint8_t*>(folderPath.data()),
-                              int32_t(folderPath.size()));
-    state.ResumeTiming();
-    corvid::Pop3Session session(30);
-    corvid::Status st = corvid::Pop3Connect(&session, 0x7F000001);
-    if (!st) st = corvid::Pop3Login(&session, "carol", server->password.c_str(), false);
-    for (int k = 1; !st && k <= kMessages; k++) {
-      corvid::ToolkitFileRef file;
-      st = corvid::CreateNumberedAttachmentFile(&file, folder, "m");
-      if (!st) st = corvid::Pop3Retrieve(&session, false, uint32_t(k), file);
-    }
-    if (!st) st = corvid::Pop3Quit(&session);
-    if (st) state.SkipWithError(("download failed: " + std::to_string(st)).c_str());
-  }
+  FreeRelocatableBlock(path.handle);
   winsock::WinSockClearPortMap();
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kAttachment));
 }
 
-void BM_CurlDownload(benchmark::State& state) {
-  corvid_test::DovecotServer* server = mailbox();
-  if (!server) {
-    state.SkipWithError("dovecot did not come up");
-    return;
-  }
-  Scratch& s = scratch();
-  int n = 300;
+void BM_CurlSmtpSend(benchmark::State& state) {
+  Fixture& f = fixture();
+  Sink sink;
+  std::string url = "smtp://127.0.0.1:" + std::to_string(sink.port);
+  std::string form = "=@" + f.linuxFile + ";encoder=base64";
   for (auto _ : state) {
-    state.PauseTiming();
-    std::string folder = s.dir + "/" + s.freshFolder(++n);
-    std::vector<std::string> args = {"/usr/bin/curl", "-s", "-S", "--user", "carol:" + server->password};
-    for (int k = 1; k <= kMessages; k++) {
-      args.push_back("pop3://127.0.0.1:" + std::to_string(server->port()) + "/" + std::to_string(k));
-      args.push_back("-o");
-      args.push_back(folder + "/m" + std::to_string(k));
-    }
-    state.ResumeTiming();
-    if (!runQuiet(args)) state.SkipWithError("curl failed");
+    auto start = Clock::now();
+    const char* argv[] = {"curl", "-s", url.c_str(), "--mail-from", "me@example.org", "--mail-rcpt",
+                          "you@example.org", "-F", "=attached", "-F", form.c_str(), nullptr};
+    pid_t pid;
+    int status = -1;
+    if (posix_spawn(&pid, "/usr/bin/curl", nullptr, nullptr, const_cast<char**>(argv), environ) == 0)
+      waitpid(pid, &status, 0);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    if (status != 0) state.SkipWithError("curl failed");
   }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kAttachment));
 }
 
-BENCHMARK(BM_Pop3Download)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_CurlDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_ReaderExtract)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_Munpack)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_CorvidSmtpSend)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlSmtpSend)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Keeps each run's real time per iteration, to print the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const Run& r : runs) seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    double a = times_["BM_ReaderExtract/iterations:5/real_time"];
-    double b = times_["BM_Munpack/iterations:5/real_time"];
-    if (a > 0 && b > 0) printf("reader / munpack: %.2f\n", a / b);
-    double c = times_["BM_Pop3Download/iterations:5/real_time"];
-    double d = times_["BM_CurlDownload/iterations:5/real_time"];
-    if (c > 0 && d > 0) printf("POP3 session / curl: %.2f\n", c / d);
-  }
-
- private:
-  std::map<std::string, double> times_;
+  std::map<std::string, double> seconds;
 };
 
 }  // namespace
@@ -239,5 +157,13 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  double ours = 0, curl = 0;
+  for (auto& [name, t] : reporter.seconds) {
+    if (name.rfind("BM_CorvidSmtpSend", 0) == 0) ours = t;
+    if (name.rfind("BM_CurlSmtpSend", 0) == 0) curl = t;
+  }
+  if (ours > 0 && curl > 0)
+    printf("Corvid / curl, time to send 20 MiB in Base64 through aiosmtpd: %.2f\n", ours / curl);
+  benchmark::Shutdown();
   return 0;
 }

@@ -98,7 +98,17 @@ bool WaitForNextEvent(uint16_t mask, InputEvent* event, uint32_t sleep, uint32_t
     if (w == Woken::timeout && EventTicks() == now) AdvanceEventTicks(remaining);
   }
   nullEvent(event);
-  mantlet::input::NoteEmptyWait(EventTicks() - start);
+  // A caller that waits for a peer (a socket, a child, a conversation) waits for that peer,
+  // not for the person: however long it lasts, it is no modal loop left without input.
+  bool peerWait;
+  {
+    std::lock_guard<std::mutex> hold(registrationLock);
+    peerWait = !registrations().empty();
+  }
+  if (peerWait)
+    mantlet::input::NoteEventTaken();
+  else
+    mantlet::input::NoteEmptyWait(EventTicks() - start);
   return false;
 }
 

@@ -6,6 +6,7 @@
 #include "host/mantlet/input.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -94,6 +95,24 @@ TEST_F(Cancels, AnEscapeNotTakenIsNotQueuedAgain) {
   for (int i = 0; i < 200 && QueuedEventCount() == 0; ++i) WaitForNextEvent(kMouseMask, &e, 30, 0);
   EXPECT_EQ(QueuedEventCount(), 1);
   EXPECT_EQ(gNotes.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Cancels, AWaitForAPeerIsNeverCancelled) {
+  // A long transfer waits on its socket for minutes with no input at all.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  RegisterWaitDescriptor(fds[0], kWaitReadable);
+  InputEvent e;
+  for (int i = 0; i < 200; ++i) EXPECT_FALSE(WaitForNextEvent(kEveryEvent, &e, 30, 0));
+  UnregisterWaitDescriptor(fds[0]);
+  close(fds[0]);
+  close(fds[1]);
+  EXPECT_EQ(QueuedEventCount(), 0);
+  EXPECT_TRUE(gNotes.empty());
 }
 
 }  // namespace
