@@ -2,8 +2,8 @@
 // line by line for its header block, header values with unfolding, the MIME content type and
 // transfer encoding, multipart delimiters, BinHex and uuencoded blocks, and byte ranges.
 //
-// Offsets are byte offsets from the start of the file, held in 32 bits; a file of 4 GiB or more
-// is refused when the reader opens it.
+// Offsets are byte offsets from the start of the file, held in 32 bits; a file of 2 GiB or more
+// (past what the file layer can position in) is refused when the reader opens it.
 #pragma once
 
 #include <cstdint>
