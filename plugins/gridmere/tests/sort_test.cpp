@@ -2,6 +2,7 @@
 // specification, the rows kept whole across every array, what a sort resets, the automatic
 // sort at relayout, refused sorts that leave the rows alone, and header clicks in each mode.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <tuple>
@@ -263,6 +264,31 @@ TEST_F(GridSort, RefusedSortLeavesRowsAndMark) {
   Run(SortCall({1}));
   EXPECT_EQ(host().GetLongintArray("n"), (std::vector<int32_t>{1, 2, 3}));
   EXPECT_EQ(host().GetTextArray("t"), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+// A real that is no number sorts after every number ascending, and before them descending;
+// two of them form no run, so they keep no particular order between them.
+TEST_F(GridSort, NotANumberHasItsPlace) {
+  double nan = std::nan("");
+  BindThree({3, 9, 1, 8, 2}, {"c", "x", "a", "y", "b"}, {3, nan, 1, nan, 2});
+  Update();
+  struct Case { std::vector<int> levels; std::vector<int32_t> numbers; size_t at; } cases[] = {
+      {{3, -1}, {1, 2, 3}, 0},
+      {{-3, 2}, {3, 2, 1}, 2},
+  };
+  for (const Case& c : cases) {
+    Run(SortCall(c.levels));
+    auto n = host().GetLongintArray("n");
+    auto t = host().GetTextArray("t");
+    std::vector<int32_t> numbers(n.begin() + long(c.at), n.begin() + long(c.at) + 3);
+    EXPECT_EQ(numbers, c.numbers);
+    std::vector<int32_t> others;
+    for (size_t i = 0; i < n.size(); ++i)
+      if (i < c.at || i >= c.at + 3) others.push_back(n[i]);
+    std::sort(others.begin(), others.end());
+    EXPECT_EQ(others, (std::vector<int32_t>{8, 9}));
+    for (size_t i = 0; i < n.size(); ++i) EXPECT_EQ(t[i], n[i] == 9 ? "x" : n[i] == 8 ? "y" : std::string(1, char('a' + n[i] - 1)));
+  }
 }
 
 TEST_F(GridSort, OneArrayInTwoColumnsMovesOnce) {
