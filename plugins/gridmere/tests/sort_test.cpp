@@ -15,6 +15,10 @@ namespace {
 
 class GridSort : public GridTest {
  protected:
+  const gridmere::ListPluginGlobals& Globals() {
+    return *static_cast<const gridmere::ListPluginGlobals*>(
+        BlockData(BlockHandle(*host().DataCell("Gridmere"))));
+  }
   // Longints, texts and reals of the given rows as columns 1 to 3.
   void BindThree(const std::vector<int32_t>& n, const std::vector<std::string>& t,
                  const std::vector<double>& r) {
@@ -89,6 +93,11 @@ TEST_F(GridSort, OptionsAreStored) {
   EXPECT_EQ(Record().headerDialogClick, 1);
   EXPECT_EQ(Record().sortDialogPrompt[0], 81);
   EXPECT_EQ(Record().sortDialogOption, 1);
+  // The dialog does not open before the first drawing, nor without columns.
+  EXPECT_EQ(Number("Gridmere.SortDialog(area)"), 0);
+  Update();
+  EXPECT_EQ(Number("Gridmere.SortDialog(area)"), 0);
+  EXPECT_EQ(Globals().sortDialogOpen, 0);
 }
 
 // Every row keeps its values across all arrays, and the keys are in order level by level.
