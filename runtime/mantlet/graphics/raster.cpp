@@ -167,6 +167,12 @@ void paintRun(Port& p, int32_t y, int32_t x0, int32_t x1, const Ink& ink) {
       }
     }
   }
+  if (x1 - x0 < 8) {
+    // A short run (the dots of a thin line): each pixel by the rule itself.
+    for (int32_t x = x0; x < x1; ++x)
+      row[x] = applyBit(row[x], (bits >> (7 - (x & 7))) & 1, mode, ink.fore, ink.back);
+    return;
+  }
   // Mixed bits: what each of the eight columns of the pattern does, worked out once a row.
   uint32_t value[8], keep[8], flip[8];
   for (int i = 0; i < 8; ++i) {
