@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -341,3 +342,107 @@ TEST(ExactText, PrintTable) {
 }
 
 }  // namespace
+
+// ---- patterns --------------------------------------------------------------------------------
+
+// A pattern painted in narrow strips leaves the pixels one wide rectangle leaves, in every mode.
+TEST(ExactPattern, NarrowStripsMatchOneRectangle) {
+  const Pattern patterns[] = {{{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}},
+                              {{0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00}},
+                              {{0xF0, 0x0F, 0xC3, 0x3C, 0x81, 0x7E, 0x00, 0xFF}}};
+  RGBColor fore{0x1111, 0x8888, 0x2222}, back{0xEEEE, 0xDDDD, 0x3333};
+  for (int16_t mode = kModePatCopy; mode <= kModeNotPatBic; ++mode)
+    for (const Pattern& pat : patterns)
+      for (bool coloured : {false, true}) {
+        auto paint = [&](bool strips) {
+          World w(64, 24);
+          w.fillStripes();
+          if (coloured) {
+            SetForeColorRGB(&fore);
+            SetBackColorRGB(&back);
+          }
+          SetPenPattern(&pat);
+          SetPenMode(mode);
+          if (strips) {
+            // Strips 1 to 7 pixels wide, one after the other, from an odd column.
+            int16_t h = 3, width = 1;
+            while (h < 61) {
+              ShortRect r = R(2, h, 22, int16_t(std::min(61, h + width)));
+              PaintRectWithPen(&r);
+              h = int16_t(h + width);
+              width = int16_t(width % 7 + 1);
+            }
+          } else {
+            ShortRect r = R(2, 3, 22, 61);
+            PaintRectWithPen(&r);
+          }
+          SetForeColorNumber(kBasicBlack);
+          SetBackColorNumber(kBasicWhite);
+          return w.pixels();
+        };
+        EXPECT_EQ(paint(true), paint(false)) << "mode " << mode << " pattern " << int(pat.bits[0])
+                                             << (coloured ? " coloured" : "");
+      }
+}
+
+// ---- copies ----------------------------------------------------------------------------------
+
+// An unscaled copy of 32-bit pixels leaves what the same copy through an all-black mask leaves
+// (the masked copy goes pixel by pixel): clipped, partly outside the source and the world, and
+// onto itself.
+TEST(ExactCopy, UnscaledCopyMatchesTheMaskedCopy) {
+  // Source pixels in the caller's memory, their bounds away from (0, 0), alpha bytes not set.
+  std::vector<uint32_t> source(40 * 30);
+  uint32_t seed = 7;
+  for (uint32_t& v : source) v = (seed = seed * 1664525u + 1013904223u);
+  PixelMap src{};
+  src.baseAddress = source.data();
+  src.rowBytes = 40 * 4;
+  src.bounds = R(5, 7, 35, 47);
+  src.pixelSize = 32;
+  std::vector<uint8_t> ones(64 * 64, 0xFF);
+  PixelMap mask{};
+  mask.baseAddress = ones.data();
+  mask.rowBytes = 64;
+  mask.bounds = R(0, 0, 64, 512);
+  mask.pixelSize = 1;
+  struct Case {
+    bool self;
+    ShortRect from, to;
+    ClipKind clip;
+  } cases[] = {
+      {false, R(5, 7, 35, 47), R(0, 0, 30, 40), ClipKind::None},
+      {false, R(5, 7, 35, 47), R(10, 30, 40, 70), ClipKind::None},   // off the right edge
+      {false, R(0, 0, 30, 40), R(-3, -6, 27, 34), ClipKind::None},   // off the source's top left
+      {false, R(20, 30, 60, 90), R(20, 20, 60, 80), ClipKind::Rect}, // off its bottom right
+      {false, R(5, 7, 35, 47), R(4, 4, 34, 44), ClipKind::TwoColumns},
+      {false, R(5, 7, 35, 47), R(9, 12, 39, 52), ClipKind::Ring},
+      {true, R(0, 0, 40, 50), R(3, 2, 43, 52), ClipKind::None},      // onto itself, overlapping
+      {true, R(4, 6, 44, 60), R(0, 0, 40, 54), ClipKind::TwoColumns},
+  };
+  for (const Case& c : cases) {
+    auto copy = [&](bool masked) {
+      World w(64, 48);
+      w.fillNoise(11);
+      setClip(c.clip);
+      const PixelMap* me = GetPortPixelMap(w.world);
+      const PixelMap* from = c.self ? me : &src;
+      if (masked) {
+        // A mask as large as the copy, so nothing is cut by it.
+        ShortRect m = R(0, 0, int16_t(c.from.bottom - c.from.top), int16_t(c.from.right - c.from.left));
+        CopyBitsThroughMask(from, &mask, me, &c.from, &m, &c.to);
+      } else {
+        CopyBitsWithMode(from, me, &c.from, &c.to, kModeSrcCopy, 0);
+      }
+      return w.pixels();
+    };
+    std::vector<uint32_t> fast = copy(false), exact = copy(true);
+    EXPECT_EQ(fast, exact) << "to " << c.to.top << " " << c.to.left << (c.self ? " onto itself" : "")
+                           << " clip " << int(c.clip);
+    EXPECT_NE(fast, [&] {
+      World w(64, 48);
+      w.fillNoise(11);
+      return w.pixels();
+    }()) << "nothing copied";
+  }
+}
