@@ -65,8 +65,7 @@ struct Run {
 
 struct Glyph {
   int32_t left = 0, top = 0, width = 0, height = 0, advance = 0;
-  std::vector<uint8_t> bits;  // one byte a pixel
-  std::vector<Run> runs;      // the same pixels as runs, row by row
+  std::vector<Run> runs;  // the inked pixels, row by row
 };
 
 // The rendered glyphs of one face at one size, each made when first asked for.
@@ -176,20 +175,19 @@ Glyph render(const Style& s, uint8_t ch) {
       g.width = int32_t(bm.width);
       g.height = int32_t(bm.rows);
       g.advance = int32_t((slot->advance.x + 32) >> 6);
-      g.bits.assign(size_t(g.width) * size_t(g.height), 0);
+      std::vector<uint8_t> bits(size_t(g.width), 0);  // the row at hand, one byte a pixel
       for (int32_t y = 0; y < g.height; ++y) {
         const uint8_t* row = bm.buffer + y * bm.pitch;
         for (int32_t x = 0; x < g.width; ++x) {
           bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[x >> 3] >> (7 - (x & 7))) & 1)
                                                          : row[x] >= 128;
-          g.bits[size_t(y * g.width + x)] = on ? 1 : 0;
+          bits[size_t(x)] = on ? 1 : 0;
         }
-        const uint8_t* bits = g.bits.data() + size_t(y * g.width);
         int32_t x = 0;
         while (x < g.width) {
-          while (x < g.width && !bits[x]) ++x;
+          while (x < g.width && !bits[size_t(x)]) ++x;
           int32_t start = x;
-          while (x < g.width && bits[x]) ++x;
+          while (x < g.width && bits[size_t(x)]) ++x;
           if (x > start) g.runs.push_back(Run{int16_t(y), int16_t(start), int16_t(x)});
         }
       }
