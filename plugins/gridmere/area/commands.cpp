@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "area/layout.h"
+#include "area/selection.h"
 #include "host/mantlet/memory.h"
 #include "host/mantlet/text.h"
 #include "list_host.h"
@@ -503,6 +504,10 @@ void RunAreaCommand(int32_t selector, const Params& p, ResultCell* result) {
     case 21: SetFont(p, 1); break;
     case 22: ScrollCommand(p); break;
     case 23: SelectRow(p); break;
+    case 24: SetSelectedRows(p); break;
+    case 34: GetSelectedRows(p, result); break;
+    case 49: SelectCells(p); break;
+    case 50: GetCellSelection(p, result); break;
     case 25: a.lockedColumns = p.Integer(1) < 1 ? int16_t(0) : p.Integer(1); break;
     case 26: TextColours(p); break;
     case 27: Backgrounds(p); break;
