@@ -5,6 +5,7 @@
 
 #include "area/cells.h"
 #include "area/drawing.h"
+#include "area/keyboard.h"
 #include "area/layout.h"
 #include "area/selection.h"
 #include "host/mantlet/clock.h"
@@ -511,7 +512,9 @@ void PlatformEvent(AreaEvent* event, const ShortRect* rect) {
   }
   switch (event->what) {
     case kAreaMouseDown: MouseDown(event); break;
-    default: break;   // keys, copy: the keyboard handler and the export
+    case kAreaKeyDown:
+    case kAreaAutoKey: ListKey(event); break;
+    default: break;   // copy: the export
   }
   if (gArea) UnlockColumnArrays();
 }
