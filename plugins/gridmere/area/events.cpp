@@ -5,6 +5,7 @@
 
 #include "area/cells.h"
 #include "area/drawing.h"
+#include "area/clipboard.h"
 #include "area/keyboard.h"
 #include "area/layout.h"
 #include "area/selection.h"
@@ -514,7 +515,8 @@ void PlatformEvent(AreaEvent* event, const ShortRect* rect) {
     case kAreaMouseDown: MouseDown(event); break;
     case kAreaKeyDown:
     case kAreaAutoKey: ListKey(event); break;
-    default: break;   // copy: the export
+    case kAreaEditCopy: CopyRows(); break;
+    default: break;
   }
   if (gArea) UnlockColumnArrays();
 }
