@@ -5,6 +5,7 @@
 
 #include "area/layout.h"
 #include "area/selection.h"
+#include "area/settings_record.h"
 #include "host/mantlet/memory.h"
 #include "host/mantlet/text.h"
 #include "list_host.h"
@@ -539,6 +540,8 @@ void RunAreaCommand(int32_t selector, const Params& p, ResultCell* result) {
       if (p.Integer(5) > 0) a.footerLines = p.Integer(5);
       if (p.Integer(6) >= 0) a.footerExtra = p.Integer(6);
       break;
+    case 44: answer(WriteSettings(p.LongintVar(1))); break;
+    case 45: answer(ReadSettings(p.LongintVar(1))); break;
     case 46: SetTexts(p, false); break;
     case 47: SetFont(p, 2); break;
     case 48: SetCellMode(p); break;
