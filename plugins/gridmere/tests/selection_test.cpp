@@ -136,3 +136,27 @@ TEST_F(GridSelection, CellRectanglesAndShapes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GridSelectExample, SelectsSavesRestoresAndCopies) {
+  UseVirtualClock(true);
+  ResetInputScript();
+  {
+    testkit::TestHost host{"Gridmere"};
+    ASSERT_EQ(host.Problems(), "");
+    ASSERT_EQ(host.RunFile(testkit::SourcePath("examples/grid_select.ost")), "");
+    EXPECT_EQ(host.Output(),
+              "Selected after click, Shift-click and Command-click: 2 4 5\n"
+              "Settings written: 1\n"
+              "Settings read into the second area: 1\n"
+              "The second area selects several rows: 1\n"
+              "Clipboard:\n"
+              "\"Baker\",\"22\"\n\"Dunn\",\"44\"\n\"Ellis\",\"55\"\n\n"
+              "Second area after two down arrows: row 3\n");
+  }
+  ResetInputScript();
+  UseVirtualClock(false);
+}
+
+}  // namespace
