@@ -8,6 +8,7 @@
 #include "area/clipboard.h"
 #include "area/keyboard.h"
 #include "area/layout.h"
+#include "area/mouse.h"
 #include "area/selection.h"
 #include "host/mantlet/clock.h"
 #include "host/mantlet/events.h"
@@ -364,9 +365,18 @@ void MouseDown(AreaEvent* event) {
       return;
     }
   }
-  if (PointInRect(local, &a.headerRect)) return;       // header clicks: sorting and resizing
-  if (PointInRect(local, &a.widthBoxRect)) return;     // the width box
-  if (PointInRect(local, &a.lockHandleRect)) return;   // the locked-column divider
+  if (PointInRect(local, &a.headerRect)) {
+    HeaderClick(event, local);
+    return;
+  }
+  if (PointInRect(local, &a.widthBoxRect)) {
+    if (a.widthBox) WidthBoxClick();
+    return;
+  }
+  if (PointInRect(local, &a.lockHandleRect)) {
+    LockDividerClick(event, local);
+    return;
+  }
   ListClick(event, local);
 }
 
