@@ -101,8 +101,9 @@ void ShortDateTextFromDate(const DateValue* date, uint8_t* out) {
 
 void DateFromText(const uint8_t* text, DateValue* out) {
   *out = DateValue{0, 0, 0};
-  DateParseCache cache;
-  if (InitDateParseCache(&cache) != kNoErr) return;
+  static DateParseCache cache;  // the platform's names, the same for every call
+  static bool ready = InitDateParseCache(&cache) == kNoErr;
+  if (!ready) return;
   LongDateRecord r{};
   int16_t status = ParseDateText(text + 1, text[0], &cache, &r);
   if (status == 0 || status == 1) *out = DateValue{r.day, r.month, r.year};

@@ -4,6 +4,7 @@
 #include "plugins/corvid/files/encoding_commands.h"
 #include "plugins/corvid/mail/message_commands.h"
 #include "plugins/corvid/net/finger.h"
+#include "plugins/corvid/ftp/ftp_commands.h"
 #include "plugins/corvid/net/ping.h"
 #include "plugins/corvid/mail/pop3_commands.h"
 #include "plugins/corvid/net/time_protocol.h"
@@ -78,11 +79,11 @@ const CommandEntry kCommands[kLastSelector + 1] = {
     /* 53 */ {0, 0, nullptr},
     /* 54 */ {0, 0, nullptr},
     /* 55 */ {0, 0, nullptr},
-    /* 56 */ {1, 0, nullptr},
-    /* 57 */ {1, 0, nullptr},
-    /* 58 */ {1, 0, nullptr},
-    /* 59 */ {1, 0, nullptr},
-    /* 60 */ {0, 0, nullptr},
+    /* 56 */ {1, 0, CommandFtpLogin},
+    /* 57 */ {1, 0, CommandFtpLogout},
+    /* 58 */ {1, 0, CommandFtpReceive},
+    /* 59 */ {1, 0, CommandFtpSend},
+    /* 60 */ {0, 0, CommandFtpProgress},
     /* 61 */ {1, 0, CommandFinger},
     /* 62 */ {1, 0, CommandPing},
     /* 63 */ {1, 0, CommandServerTime},
@@ -92,17 +93,17 @@ const CommandEntry kCommands[kLastSelector + 1] = {
     /* 67 */ {0, 0, CommandMessageReferences},
     /* 68 */ {0, 0, CommandGetTimeout},
     /* 69 */ {0, 0, CommandSetTimeout},
-    /* 70 */ {1, 0, nullptr},
-    /* 71 */ {1, 0, nullptr},
-    /* 72 */ {1, 0, nullptr},
+    /* 70 */ {1, 0, CommandFtpFileInfo},
+    /* 71 */ {1, 0, CommandFtpList},
+    /* 72 */ {1, 0, CommandFtpNoop},
     /* 73 */ {0, 1, CommandVersion},
     /* 74 */ {0, 1, CommandInterfaceLevel},
     /* 75 */ {0, 0, CommandNothing},
     /* 76 */ {0, 0, CommandWinSockVersion},
-    /* 77 */ {1, 0, nullptr},
-    /* 78 */ {1, 0, nullptr},
-    /* 79 */ {1, 0, nullptr},
-    /* 80 */ {1, 0, nullptr},
+    /* 77 */ {1, 0, CommandFtpMacBinary},
+    /* 78 */ {1, 0, CommandFtpDelete},
+    /* 79 */ {1, 0, CommandFtpMakeFolder},
+    /* 80 */ {1, 0, CommandFtpRemoveFolder},
 };
 
 }  // namespace

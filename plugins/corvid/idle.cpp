@@ -2,6 +2,7 @@
 // waits; the stream registers its socket with the event wait, so data that arrives ends the
 // sleep at once and a transfer never waits on the pace.
 #include "host/mantlet/events.h"
+#include "host/mantlet/windows.h"
 #include "plugins/corvid/net/net_stream.h"
 
 namespace corvid {
@@ -22,8 +23,16 @@ bool HandleProgressEvent(CallState* state, const InputEvent* event) {
       if (cancel && pw && pw->window) FlashCancelButton(pw);
       return cancel;
     }
+    case kUpdateEvent:
+      // The window's own update is answered here, or it would come back at every poll.
+      if (pw && pw->window && uint32_t(event->message) == pw->window) {
+        BeginWindowUpdate(pw->window);
+        DrawProgressWindow(pw);
+        EndWindowUpdate(pw->window);
+      }
+      return false;
     default:
-      return false;  // updates redraw the window once it is drawn
+      return false;
   }
 }
 

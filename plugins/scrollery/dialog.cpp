@@ -7,6 +7,7 @@
 #include "host/mantlet/graphics_text.h"
 #include "host/mantlet/input.h"
 #include "host/mantlet/memory.h"
+#include "cell_text.h"
 #include "list_support.h"
 #include "scrollery.h"
 
@@ -265,10 +266,7 @@ void LayoutList() {
   d.extendRow = 0;
   if (s->multipleSelection) {
     PickSettings* grown = GrowSelection(s, rows);
-    if (grown) {
-      s = grown;
-      d.settingsLocked = true;
-    }
+    if (grown) s = grown;
     d.chosenRow = 0;
     if (!s->preselection || s->preselectionCount == 0) {
       SetRowSelected(s, 0, true);
@@ -424,25 +422,25 @@ int16_t AutoColumnWidth(int column) {
   int16_t sample = 0;
   switch (e->type) {
     case kListDouble:
-      FormatReal(444333.333444, format, text);
+      FormatRealValue(444333.333444, format, text);
       sample = int16_t(PascalStringWidth(text) + 14);
       break;
     case kListInteger:
-      FormatInteger(-32768, format, text);
+      FormatIntegerValue(-32768, format, text);
       sample = int16_t(PascalStringWidth(text) + 14);
       break;
     case kListLongint:
       if (IsTimeFormat(kListLongint, format)) {
-        FormatLongint(45030, format, text);
+        FormatLongintValue(45030, format, text);
         sample = PascalStringWidth(text);
       } else {
-        FormatLongint(int32_t(-2147483647 - 1), format, text);
+        FormatLongintValue(int32_t(-2147483647 - 1), format, text);
         sample = int16_t(PascalStringWidth(text) + 14);
       }
       break;
     case kListDate: {
       DateValue date{24, 9, 1958};
-      FormatDate(date, format, text);
+      FormatDateValue(date, DateFormatNumber(format), text);
       sample = PascalStringWidth(text);
       break;
     }
@@ -464,8 +462,8 @@ int16_t AutoColumnWidth(int column) {
       break;
     }
     case kListBoolean:
-      sample = std::max(PascalStringWidth(d.booleanLabels[column][0]),
-                        PascalStringWidth(d.booleanLabels[column][1]));
+      sample = std::max(PascalStringWidth(BooleanTrueText(format)),
+                        PascalStringWidth(BooleanFalseText(format)));
       break;
     default: break;
   }
@@ -502,8 +500,6 @@ int16_t RunPickList(PickSettings* settings, VariableRecord** variables) {
       ClosePickDialog();
     }
   }
-  if (d.settingsLocked) UnlockSettings(CurrentSettings());
-  d.settingsLocked = false;
   for (int i = 0; i < kMaxColumns; ++i) UnlockVariableArray(variables[i]);
   if (IsValidDrawingPort(savedPort)) SetCurrentDrawingPort(savedPort);
   SetClipRegion(savedClip);

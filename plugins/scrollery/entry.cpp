@@ -12,16 +12,13 @@
 namespace scrollery {
 namespace {
 
-HostServiceEntry gHost = nullptr;
 BlockHandle gGlobalsBlock = 0;
 PickSettings* gRunning = nullptr;  // the settings of the dialog that runs
 
-constexpr FourCharCode kTypeMap = 0x58524D50;    // 'XRMP'
 constexpr FourCharCode kTypeStrings = 0x53545223;  // 'STR#'
 constexpr FourCharCode kTypeCursor = 0x43555253;   // 'CURS'
 constexpr FourCharCode kTypeDialog = 0x444C4F47;   // 'DLOG'
-constexpr FourCharCode kTypePalette = 0x706C7474;  // 'pltt'
-constexpr FourCharCode kTypePatterns = 0x50415423; // 'PAT#'
+const uint8_t kMapName[] = "\x0dScrollery map";
 
 void StoreTitle(uint8_t* dst, const uint8_t* src) {
   int n = src ? src[0] : 0;
@@ -31,7 +28,8 @@ void StoreTitle(uint8_t* dst, const uint8_t* src) {
 }
 
 void StartPlugin(void** params, intptr_t* data) {
-  gHost = reinterpret_cast<HostServiceEntry>(params[3]);
+  SetListHostEntry(reinterpret_cast<HostServiceEntry>(params[3]));
+  SetListMapName(kMapName);
   gGlobalsBlock = AllocZeroedRelocatableBlock(sizeof(PickListGlobals));
   if (!gGlobalsBlock) return;
   LockBlock(gGlobalsBlock);
@@ -39,16 +37,12 @@ void StartPlugin(void** params, intptr_t* data) {
   PickListGlobals* g = Globals();
   GraphicsDevice main = MainGraphicsDevice();
   if (GetDeviceBounds(main, &g->screenRect) != 0) AssignRect(&g->screenRect, 0, 0, 1024, 768);
-  g->resizeCursorId = PickResourceId(kTypeCursor, kLocalCursorResize);
-  g->formatListId = PickResourceId(kTypeStrings, kLocalFormatList);
-  g->fontListId = PickResourceId(kTypeStrings, kLocalFontList);
-  g->dialogId = PickResourceId(kTypeDialog, kLocalDialog);
-  g->colourNamesId = PickResourceId(kTypeStrings, kLocalColourNames);
-  g->patternNamesId = PickResourceId(kTypeStrings, kLocalPatternNames);
-  g->paletteId = PickResourceId(kTypePalette, kLocalPalette);
-  g->patternListId = PickResourceId(kTypePatterns, kLocalPatternList);
-  // Every screen here draws in colour.
+  g->resizeCursorId = GridResourceId(kTypeCursor, kLocalCursorResize);
+  g->formatListId = GridResourceId(kTypeStrings, kLocalFormatList);
+  g->fontListId = GridResourceId(kTypeStrings, kLocalFontList);
+  g->dialogId = GridResourceId(kTypeDialog, kLocalDialog);
   g->colourAvailable = GetDevicePixelDepth(main) > 1 ? 1 : 0;
+  SetListColourAvailable(g->colourAvailable != 0);
 }
 
 void FreeProcessSettings(int slot);
@@ -210,9 +204,8 @@ void RunCommand(int32_t selector, void** params, ResultCell* result, int slot) {
       for (int i = 0; i < kMaxColumns; ++i) vars[i] = static_cast<VariableRecord*>(params[i]);
       g->dialogBusy = 1;
       gRunning = s;
-      UnlockBlock(h);
-      int16_t chosen = RunPickList(s, vars);  // may grow the block for the selection bits
-      LockBlock(h);
+      // The block stays locked while the dialog runs (it grows only through GrowSelection).
+      int16_t chosen = RunPickList(s, vars);
       s = static_cast<PickSettings*>(BlockData(h));
       gRunning = nullptr;
       Globals()->dialogBusy = 0;
@@ -310,39 +303,6 @@ PickListGlobals* Globals() {
 
 PickSettings* CurrentSettings() { return gRunning; }
 
-void CallHostService(int16_t n, ServiceBlock* block) {
-  if (!gHost) {
-    block->error = -1;
-    return;
-  }
-  gHost(n, block);
-}
-
-int16_t GetHostVersion() {
-  ServiceBlock b{};
-  CallHostService(kServiceGetHostEnvironment, &b);
-  int32_t v = b.value2;
-  if (v < 0x600) v -= 512;
-  return int16_t(v);
-}
-
-int16_t GetProcessNumber() {
-  if (GetHostVersion() - 512 < 768) return 1;
-  ServiceBlock b{};
-  CallHostService(kServiceCurrentProcessNumber, &b);
-  return int16_t(b.value1);
-}
-
-int16_t PickResourceId(FourCharCode type, int16_t local) {
-  ServiceBlock b{};
-  CallHostService(kServiceGetResourceMapId, &b);
-  if (b.error != 0 || b.value1 == 0) return 0;
-  BlockHandle map = FindResourceByIdAllFiles(kTypeMap, int16_t(b.value1));
-  int16_t installed = 0;
-  if (!map || !FindResourceMapEntry(map, type, local, &installed)) return 0;
-  return installed;
-}
-
 void ResetPickSettings(PickSettings* s) {
   s->okTitle[0] = s->cancelTitle[0] = s->promptText[0] = 0;
   for (auto& b : s->extra) {
@@ -418,13 +378,15 @@ BlockHandle SettingsHandle(PickSettings* s) {
 }
 
 // The running dialog's settings, grown to hold the selection bits of `rows` rows and locked
-// until the dialog ends (UnlockSettings); null when memory is short.
+// again; null when memory is short.
 PickSettings* GrowSelection(PickSettings* s, int32_t rows) {
   BlockHandle h = SettingsHandle(s);
   if (!h) return nullptr;
   int32_t bytes = rows / 8 + 1;
-  if (ResizeRelocatableBlock(h, int32_t(sizeof(PickSettings)) + bytes) != 0) return nullptr;
+  UnlockBlock(h);
+  LayerError grown = ResizeRelocatableBlock(h, int32_t(sizeof(PickSettings)) + bytes);
   LockBlock(h);
+  if (grown != 0) return nullptr;
   s = static_cast<PickSettings*>(BlockData(h));
   s->selectionBytes = int16_t(bytes);
   ClearRowSelection(s);
@@ -432,9 +394,7 @@ PickSettings* GrowSelection(PickSettings* s, int32_t rows) {
   return s;
 }
 
-void UnlockSettings(PickSettings* s) {
-  if (BlockHandle h = SettingsHandle(s)) UnlockBlock(h);
-}
+
 
 }  // namespace scrollery
 

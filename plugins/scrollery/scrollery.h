@@ -9,6 +9,7 @@
 #include "host/mantlet/dialogs.h"
 #include "host/mantlet/graphics.h"
 #include "host/ostra.h"
+#include "list_host.h"
 #include "sort_engine.h"
 
 namespace scrollery {
@@ -128,10 +129,6 @@ struct PickListGlobals {
   int16_t dialogBusy;
   // Installed numbers of the other local resources.
   int16_t dialogId;
-  int16_t colourNamesId;
-  int16_t patternNamesId;
-  int16_t paletteId;
-  int16_t patternListId;
 };
 
 // The dialog while it runs (one at a time).
@@ -170,10 +167,7 @@ struct PickDialogState {
   int16_t typeAheadRow;
   uint32_t typeAheadTime;
   bool widthNumbers;
-  bool settingsLocked;  // the settings grew for the selection bits and stay locked meanwhile
   int16_t searchIndex;  // 0-based search column, -1 none
-  // Boolean labels of each column after the default format: true text, then false text.
-  uint8_t booleanLabels[kMaxColumns][2][kTitleMax + 1];
 
   SortDescriptor* columns() { return reinterpret_cast<SortDescriptor*>(columnsBlock); }
   SortKeyEntry* entry(int i) { return SortEntries(columns()) + i; }
@@ -184,34 +178,18 @@ PickListGlobals* Globals();
 PickSettings* CurrentSettings();  // the settings of the process whose dialog runs
 PickDialogState& Dialog();
 
-// Host services.
-void CallHostService(int16_t n, ServiceBlock* block);
-int16_t GetHostVersion();
-int16_t GetProcessNumber();
-int16_t PickResourceId(FourCharCode type, int16_t local);
 
 // Settings.
 void ResetPickSettings(PickSettings* s);
 void ClearRowSelection(PickSettings* s);
 bool RowSelected(PickSettings* s, int32_t row);
 PickSettings* GrowSelection(PickSettings* s, int32_t rows);
-void UnlockSettings(PickSettings* s);
 void SetRowSelected(PickSettings* s, int32_t row, bool on);
 
-// Colours, patterns and fonts by name.
-void ColorFromNameOrIndex(const uint8_t* name, int16_t index, RGBColor* out);
-void PatternFromName(const uint8_t* name, int16_t* flag, Pattern* pattern);
-bool FontNumberFromName(const uint8_t* name, int16_t* number);
-int16_t FontLineHeight();
 
 // The dialog.
 int16_t RunPickList(PickSettings* settings, VariableRecord** variables);
 int16_t AutoColumnWidth(int column);
-void FormatReal(double value, const uint8_t* format, uint8_t* out);
-void FormatInteger(int16_t value, const uint8_t* format, uint8_t* out);
-void FormatLongint(int32_t value, const uint8_t* format, uint8_t* out);
-void FormatDate(const DateValue& d, const uint8_t* format, uint8_t* out);
-void ApplyStringMask(const uint8_t* value, const uint8_t* mask, uint8_t* out);
 void FormatCellText(int column, int32_t row, uint8_t* out);
 void ApplyDefaultFormat(int column);
 

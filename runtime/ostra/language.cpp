@@ -3,7 +3,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <charconv>
 #include <deque>
+#include <unordered_map>
 
 #include "host/mantlet/memory.h"
 #include "runtime/ostra/builtins.h"
@@ -15,16 +17,40 @@ namespace ostra {
 // ---------------------------------------------------------------------------------------------
 // Syntax tree
 
+// Operators, resolved when the code is parsed.
+enum class Op : uint8_t { None, Or, And, Eq, Ne, Lt, Le, Gt, Ge, Join, Add, Sub, Mul, Div, Mod, Neg, Not };
+
+const char* OpText(Op op) {
+  static const char* const texts[] = {"",  "or", "and", "=", "<>", "<", "<=", ">", ">=",
+                                      "&", "+",  "-",   "*", "/",  "%", "-", "not"};
+  return texts[size_t(op)];
+}
+
 struct Expr {
   enum K { Number, RealLit, TextLit, BoolLit, Var, Index, Unary, Binary, Call, PluginCall } k;
   int line = 0;
   int64_t n = 0;
   double r = 0;
-  std::string s;        // literal text, variable or method name, operator
+  std::string s;        // literal text, variable or method name
   std::string plugin;   // PluginCall
   int32_t selector = 0;
   bool bySelector = false;
-  std::vector<std::unique_ptr<Expr>> args;  // Index: base, index; Unary: operand; Binary: a, b
+  // Index: base, index; Unary: operand; Binary: the operands of a chain of one precedence,
+  // evaluated left to right without recursion (ops[i] stands between args[i] and args[i + 1]).
+  std::vector<std::unique_ptr<Expr>> args;
+  std::vector<Op> ops;
+  Op op = Op::None;     // Unary
+  // Var and Call: the name as looked up (lower case) and its number among the names of the
+  // interpreter, for frames; interprocess and '$' names are told apart once.
+  std::string key;
+  int32_t id = -1;
+  bool interprocess = false;
+  bool dollar = false;
+  // The process or interprocess variable this name found last, and for which process (0 for
+  // interprocess names). Host variables live as long as the host, so the address stays good;
+  // the frame is still asked first, since a local may come to hide the name.
+  mutable Variable* hostVar = nullptr;
+  mutable int32_t hostProcess = -1;
 };
 
 struct Stmt {
@@ -33,6 +59,7 @@ struct Stmt {
   std::unique_ptr<Expr> target, value;
   std::vector<std::unique_ptr<Stmt>> body, elseBody;
   std::vector<std::string> names;  // VarDecl, ArrayDecl (one name)
+  std::vector<int32_t> nameIds;    // their numbers among the interpreter's names
   uint8_t type = 0;                // declared type (arrays: the array type)
   int32_t width = 256;             // strings: maximum length + 1
   std::vector<std::unique_ptr<Expr>> dims;
@@ -43,7 +70,17 @@ struct Method {
   std::string file;
   int line = 0;
   std::vector<std::string> params;
+  std::vector<int32_t> paramIds;
   std::vector<std::unique_ptr<Stmt>> body;
+};
+
+// The names host code uses, each numbered once (by its lower-case form), so that frames find
+// their locals by number.
+struct NameTable {
+  std::unordered_map<std::string, int32_t> ids;
+  int32_t Id(const std::string& lowered) {
+    return ids.emplace(lowered, int32_t(ids.size())).first->second;
+  }
 };
 
 struct Program {
@@ -201,7 +238,8 @@ uint8_t arrayTypeOf(uint8_t scalar) {
 
 class Parser {
  public:
-  Parser(std::vector<Token> toks, Program& prog) : t_(std::move(toks)), prog_(prog) {}
+  Parser(std::vector<Token> toks, Program& prog, NameTable& names)
+      : t_(std::move(toks)), prog_(prog), names_(names) {}
 
   void program() {
     while (peek().k != Token::End) {
@@ -280,6 +318,7 @@ class Parser {
       if (!isOp(")")) {
         for (;;) {
           m->params.push_back(name("a parameter name"));
+          m->paramIds.push_back(names_.Id(lower(m->params.back())));
           if (isOp(")")) break;
           expectOp(";", "between parameters");
         }
@@ -355,6 +394,7 @@ class Parser {
       s->k = Stmt::VarDecl;
       for (;;) {
         s->names.push_back(name("a variable name after 'var'"));
+        s->nameIds.push_back(names_.Id(lower(s->names.back())));
         if (!isOp(",")) break;
         next();
       }
@@ -367,6 +407,7 @@ class Parser {
       next();
       s->k = Stmt::ArrayDecl;
       s->names.push_back(name("an array name after 'array'"));
+      s->nameIds.push_back(names_.Id(lower(s->names.back())));
       expectOp(":", "and an element type after the array name");
       uint8_t scalar = kind(s->width);
       if (scalar == kTypeTime) error("there are no time arrays; use a longint array");
@@ -403,6 +444,13 @@ class Parser {
     return s;
   }
 
+  void nameOf(Expr& e) {
+    e.key = lower(e.s);
+    e.id = names_.Id(e.key);
+    e.interprocess = static_cast<unsigned char>(e.s[0]) == kInterprocessMark;
+    e.dollar = e.s[0] == '$';
+  }
+
   std::unique_ptr<Expr> make(Expr::K k, int line) {
     auto e = std::make_unique<Expr>();
     e->k = k;
@@ -410,12 +458,18 @@ class Parser {
     return e;
   }
 
-  std::unique_ptr<Expr> bin(const std::string& op, std::unique_ptr<Expr> a, std::unique_ptr<Expr> b) {
-    auto e = make(Expr::Binary, a->line);
-    e->s = op;
-    e->args.push_back(std::move(a));
-    e->args.push_back(std::move(b));
-    return e;
+  // Adds `b` to the chain that `a` is or starts. A chain is evaluated left to right, as the
+  // left-leaning tree of its operators would be, so a long flat chain is one node (and
+  // neither its evaluation nor its destruction goes down the stack once per operator).
+  std::unique_ptr<Expr> chain(Op op, std::unique_ptr<Expr> a, std::unique_ptr<Expr> b) {
+    if (a->k != Expr::Binary) {
+      auto e = make(Expr::Binary, a->line);
+      e->args.push_back(std::move(a));
+      a = std::move(e);
+    }
+    a->ops.push_back(op);
+    a->args.push_back(std::move(b));
+    return a;
   }
 
   // Nesting is bounded so that no text, however deep, can exhaust the stack.
@@ -436,7 +490,7 @@ class Parser {
     auto a = andExpr();
     while (isWord("or")) {
       next();
-      a = bin("or", std::move(a), andExpr());
+      a = chain(Op::Or, std::move(a), andExpr());
     }
     return a;
   }
@@ -444,16 +498,23 @@ class Parser {
     auto a = cmpExpr();
     while (isWord("and")) {
       next();
-      a = bin("and", std::move(a), cmpExpr());
+      a = chain(Op::And, std::move(a), cmpExpr());
     }
     return a;
   }
   std::unique_ptr<Expr> cmpExpr() {
     auto a = joinExpr();
-    for (const char* op : {"=", "<>", "<", "<=", ">", ">="})
-      if (isOp(op)) {
+    static const std::pair<const char*, Op> ops[] = {{"=", Op::Eq}, {"<>", Op::Ne}, {"<", Op::Lt},
+                                                     {"<=", Op::Le}, {">", Op::Gt}, {">=", Op::Ge}};
+    for (const auto& [text, op] : ops)
+      if (isOp(text)) {
         next();
-        return bin(op, std::move(a), joinExpr());
+        auto b = joinExpr();
+        auto e = make(Expr::Binary, a->line);
+        e->ops.push_back(op);
+        e->args.push_back(std::move(a));
+        e->args.push_back(std::move(b));
+        return e;
       }
     return a;
   }
@@ -461,23 +522,24 @@ class Parser {
     auto a = addExpr();
     while (isOp("&")) {
       next();
-      a = bin("&", std::move(a), addExpr());
+      a = chain(Op::Join, std::move(a), addExpr());
     }
     return a;
   }
   std::unique_ptr<Expr> addExpr() {
     auto a = mulExpr();
     while (isOp("+") || isOp("-")) {
-      std::string op = next().s;
-      a = bin(op, std::move(a), mulExpr());
+      Op op = next().s == "+" ? Op::Add : Op::Sub;
+      a = chain(op, std::move(a), mulExpr());
     }
     return a;
   }
   std::unique_ptr<Expr> mulExpr() {
     auto a = unary();
     while (isOp("*") || isOp("/") || isOp("%")) {
-      std::string op = next().s;
-      a = bin(op, std::move(a), unary());
+      const std::string& t = next().s;
+      Op op = t == "*" ? Op::Mul : t == "/" ? Op::Div : Op::Mod;
+      a = chain(op, std::move(a), unary());
     }
     return a;
   }
@@ -485,9 +547,10 @@ class Parser {
     Nest guard(*this);
     if (isOp("-") || isWord("not")) {
       int line = peek().line;
-      std::string op = lower(next().s);
+      Op op = peek().k == Token::Op ? Op::Neg : Op::Not;
+      next();
       auto e = make(Expr::Unary, line);
-      e->s = op;
+      e->op = op;
       e->args.push_back(unary());
       return e;
     }
@@ -565,11 +628,13 @@ class Parser {
         if (isOp("(")) {
           auto e = make(Expr::Call, line);
           e->s = n;
+          nameOf(*e);
           arguments(*e);
           return e;
         }
         auto e = make(Expr::Var, line);
         e->s = n;
+        nameOf(*e);
         return e;
       }
       case Token::Op:
@@ -590,6 +655,7 @@ class Parser {
   size_t p_ = 0;
   int depth_ = 0;
   Program& prog_;
+  NameTable& names_;
 };
 
 }  // namespace
@@ -598,21 +664,55 @@ class Parser {
 // Frames: the locals of a method call (parameters, '$' names, var declarations in a method)
 
 struct Frame {
-  std::map<std::string, Variable*> names;
+  // Names by their number: a short list, with an index once it grows.
+  std::vector<std::pair<int32_t, Variable*>> names;
+  std::unordered_map<int32_t, Variable*> index;
   std::deque<Variable> owned;
   bool isMethod = false;
   bool returned = false;
   Value result;
 
-  Variable& local(const std::string& name) {
+  static constexpr size_t kListed = 8;
+
+  Variable* find(int32_t id) const {
+    if (names.size() <= kListed) {
+      for (const auto& [n, v] : names)
+        if (n == id) return v;
+      return nullptr;
+    }
+    auto it = index.find(id);
+    return it == index.end() ? nullptr : it->second;
+  }
+  void set(int32_t id, Variable* v) {
+    if (!index.empty()) {
+      auto [it, added] = index.emplace(id, v);
+      if (!added) {
+        it->second = v;
+        for (auto& [n, w] : names)
+          if (n == id) w = v;
+        return;
+      }
+      names.emplace_back(id, v);
+      return;
+    }
+    for (auto& [n, w] : names)
+      if (n == id) {
+        w = v;
+        return;
+      }
+    names.emplace_back(id, v);
+    if (names.size() > kListed)
+      for (const auto& [n, w] : names) index[n] = w;
+  }
+  Variable& local(const std::string& name, int32_t id) {
     Variable& v = owned.emplace_back();
     v.name = name;
-    names[lower(name)] = &v;
+    set(id, &v);
     return v;
   }
 };
 
-Interpreter::Interpreter(Host& host) : host_(host) {}
+Interpreter::Interpreter(Host& host) : host_(host), names_(std::make_unique<NameTable>()) {}
 Interpreter::~Interpreter() = default;
 
 void Interpreter::fail(int line, const std::string& message) {
@@ -623,7 +723,7 @@ void Interpreter::fail(const Expr& e, const std::string& message) { fail(e.line,
 void Interpreter::Run(const std::string& source, const std::string& file) {
   auto prog = std::make_unique<Program>();
   prog->file = file;
-  Parser(lex(source, file), *prog).program();
+  Parser(lex(source, file), *prog, *names_).program();
   for (auto& m : prog->methods) {
     std::string key = lower(m->name);
     auto it = methods_.find(key);
@@ -648,10 +748,46 @@ void Interpreter::Run(const std::string& source, const std::string& file) {
   file_ = saved;
 }
 
+namespace {
+
+// A source that is one number, optionally negated ("12", "-1.5", ".25"), read as the lexer,
+// parser and evaluator would read it; false for anything else. Plug-ins turn number texts
+// into values through the host this way, once per value.
+bool plainNumber(const std::string& src, Value& out) {
+  size_t i = src[0] == '-' ? 1 : 0, start = i, digits = 0;
+  while (i < src.size() && isdigit(static_cast<unsigned char>(src[i]))) i++, digits++;
+  bool real = i < src.size() && src[i] == '.';
+  if (real) {
+    i++;
+    size_t before = i;
+    while (i < src.size() && isdigit(static_cast<unsigned char>(src[i]))) i++;
+    if (digits == 0 && i == before) return false;  // "." alone
+  }
+  if (i != src.size() || (digits == 0 && !real) || digits > 18) return false;
+  std::string t = src.substr(start);
+  bool negative = start == 1;
+  if (real) {
+    double r = strtod(t.c_str(), nullptr);
+    out = Value::Real(negative ? -r : r);
+    return true;
+  }
+  int64_t n = strtoll(t.c_str(), nullptr, 10);
+  if (n > 2147483647LL) {
+    out = Value::Real(negative ? -double(n) : double(n));
+    return true;
+  }
+  out = Value::Longint(negative ? -n : n);
+  return true;
+}
+
+}  // namespace
+
 Value Interpreter::Evaluate(const std::string& source, const std::string& file) {
+  Value number;
+  if (!source.empty() && plainNumber(source, number)) return number;
   Program prog;
   prog.file = file;
-  auto e = Parser(lex(source, file), prog).expressionOnly();
+  auto e = Parser(lex(source, file), prog, *names_).expressionOnly();
   std::string saved = file_;
   file_ = file;
   Frame f;
@@ -675,6 +811,17 @@ void Interpreter::exec(const std::vector<std::unique_ptr<Stmt>>& body, Frame& f)
 void Interpreter::execOne(const Stmt& s, Frame& f) {
   switch (s.k) {
     case Stmt::Assign: {
+      // A longint variable given longint arithmetic of literals and variables (n := n + 1)
+      // takes the result directly; anything else, or a result past the longint range, goes
+      // the general way.
+      if (s.target->k == Expr::Var) {
+        Variable* var = lookup(*s.target, f, false);
+        int32_t n;
+        if (var && var->rec.type == kTypeLongint && longintArithmetic(*s.value, f, n)) {
+          var->rec.value.longint = n;
+          return;
+        }
+      }
       Value v = eval(*s.value, f);
       assign(*s.target, v, f);
       return;
@@ -682,17 +829,12 @@ void Interpreter::execOne(const Stmt& s, Frame& f) {
     case Stmt::ExprStmt:
       eval(*s.value, f);
       return;
-    case Stmt::If: {
-      Value c = eval(*s.value, f);
-      if (c.type != kTypeBoolean) fail(*s.value, "expected a boolean condition after 'if'");
-      exec(c.num ? s.body : s.elseBody, f);
+    case Stmt::If:
+      exec(condition(*s.value, f, "if") ? s.body : s.elseBody, f);
       return;
-    }
     case Stmt::While:
       for (;;) {
-        Value c = eval(*s.value, f);
-        if (c.type != kTypeBoolean) fail(*s.value, "expected a boolean condition after 'while'");
-        if (!c.num) return;
+        if (!condition(*s.value, f, "while")) return;
         exec(s.body, f);
         if (f.returned) return;
       }
@@ -709,24 +851,30 @@ void Interpreter::execOne(const Stmt& s, Frame& f) {
 }
 
 // Finds a variable: interprocess names, then the frame's locals, then the current process.
-Variable* Interpreter::lookup(const std::string& name, Frame& f, bool create) {
-  if (static_cast<unsigned char>(name[0]) != kInterprocessMark) {
-    auto it = f.names.find(lower(name));
-    if (it != f.names.end()) return it->second;
-    if (name[0] == '$') return create ? &f.local(name) : nullptr;
+Variable* Interpreter::lookup(const Expr& e, Frame& f, bool create) {
+  if (!e.interprocess) {
+    if (Variable* v = f.find(e.id)) return v;
+    if (e.dollar) return create ? &f.local(e.s, e.id) : nullptr;
   }
-  Variable* v = host_.FindVariable(name);
-  if (!v && create) v = &host_.MakeVariable(name);
+  int32_t process = e.interprocess ? 0 : host_.CurrentProcess();
+  if (e.hostVar && e.hostProcess == process) return e.hostVar;
+  Variable* v = host_.FindVariable(e.s);
+  if (!v && create) v = &host_.MakeVariable(e.s);
+  if (v) {
+    e.hostVar = v;
+    e.hostProcess = process;
+  }
   return v;
 }
 
 void Interpreter::declare(const Stmt& s, Frame& f) {
-  for (const std::string& n : s.names) {
+  for (size_t k = 0; k < s.names.size(); k++) {
+    const std::string& n = s.names[k];
     bool local = n[0] == '$' || (f.isMethod && static_cast<unsigned char>(n[0]) != kInterprocessMark);
     Variable* v = nullptr;
     if (local) {
-      auto it = f.names.find(lower(n));
-      v = it != f.names.end() ? it->second : &f.local(n);
+      v = f.find(s.nameIds[k]);
+      if (!v) v = &f.local(n, s.nameIds[k]);
     } else {
       v = host_.FindVariable(n);
       if (!v) v = &host_.MakeVariable(n);
@@ -763,9 +911,19 @@ void Interpreter::declare(const Stmt& s, Frame& f) {
   }
 }
 
+// The element number that `index` gives, for the element expression `e`.
+int32_t Interpreter::elementNumber(const Expr& e, const Expr& index, Frame& f) {
+  int32_t n;
+  if (longintOperand(index, f, n)) return n;
+  Value i = eval(index, f);
+  Value c;
+  if (!ConvertValue(i, kTypeLongint, c).empty()) fail(e, "expected a number as element number");
+  return c.num;
+}
+
 HostArray* Interpreter::arrayOf(const Expr& e, Frame& f) {
   if (e.k == Expr::Var) {
-    Variable* v = lookup(e.s, f, false);
+    Variable* v = lookup(e, f, false);
     if (!v) fail(e, "unknown array " + e.s);
     if (!IsArrayType(v->rec.type)) fail(e, e.s + " is not an array");
     return ArrayOfVariable(&v->rec);
@@ -773,12 +931,10 @@ HostArray* Interpreter::arrayOf(const Expr& e, Frame& f) {
   if (e.k == Expr::Index) {
     HostArray* outer = arrayOf(*e.args[0], f);
     if (outer->type != kTypeArray2D) fail(e, "expected an array before '['");
-    Value i = eval(*e.args[1], f);
-    Value c;
-    if (!ConvertValue(i, kTypeLongint, c).empty()) fail(e, "expected a number as element number");
+    int32_t index = elementNumber(e, *e.args[1], f);
     outer = arrayOf(*e.args[0], f);  // the index may have run code that moved the block
-    HostArray* row = RowOfArray(outer, c.num);
-    if (!row) fail(e, "row " + std::to_string(c.num) + " is out of range 0.." + std::to_string(outer->count));
+    HostArray* row = RowOfArray(outer, index);
+    if (!row) fail(e, "row " + std::to_string(index) + " is out of range 0.." + std::to_string(outer->count));
     return row;
   }
   fail(e, "expected an array");
@@ -786,16 +942,14 @@ HostArray* Interpreter::arrayOf(const Expr& e, Frame& f) {
 
 void Interpreter::assign(const Expr& target, const Value& v, Frame& f) {
   if (target.k == Expr::Var) {
-    Variable* var = lookup(target.s, f, true);
+    Variable* var = lookup(target, f, true);
     std::string e = StoreValue(*var, v);
     if (!e.empty()) fail(target, e + " (assigning to " + target.s + ")");
     return;
   }
-  Value i = eval(*target.args[1], f);
-  Value c;
-  if (!ConvertValue(i, kTypeLongint, c).empty()) fail(target, "expected a number as element number");
+  int32_t index = elementNumber(target, *target.args[1], f);
   HostArray* a = arrayOf(*target.args[0], f);
-  std::string e = WriteElement(a, c.num, v);
+  std::string e = WriteElement(a, index, v);
   if (!e.empty()) fail(target, e);
 }
 
@@ -830,79 +984,223 @@ int compareValues(const Value& a, const Value& b, bool& ok) {
 
 }  // namespace
 
-Value Interpreter::binary(const Expr& e, const Value& a, const Value& b) {
-  const std::string& op = e.s;
-  if (op == "&") return Value::Text(DefaultText(a) + DefaultText(b));
-  if (op == "and" || op == "or") {
-    if (a.type != kTypeBoolean || b.type != kTypeBoolean)
-      fail(e, "expected booleans on both sides of '" + op + "'");
-    return Value::Boolean(op == "and" ? (a.num && b.num) : (a.num || b.num));
+Value Interpreter::binary(const Expr& e, Op op, const Value& a, const Value& b) {
+  if (op == Op::Join) {
+    Value v = Value::Text(DefaultText(a));
+    AppendDefaultText(v.text, b);
+    return v;
   }
-  if (op == "=" || op == "<>" || op == "<" || op == "<=" || op == ">" || op == ">=") {
+  if (op == Op::And || op == Op::Or) {
+    if (a.type != kTypeBoolean || b.type != kTypeBoolean)
+      fail(e, std::string("expected booleans on both sides of '") + OpText(op) + "'");
+    return Value::Boolean(op == Op::And ? (a.num && b.num) : (a.num || b.num));
+  }
+  if (op >= Op::Eq && op <= Op::Ge) {
     bool ok;
     int c = compareValues(a, b, ok);
-    if (!ok || ((a.type == kTypeBoolean) && op != "=" && op != "<>"))
+    if (!ok || ((a.type == kTypeBoolean) && op != Op::Eq && op != Op::Ne))
       fail(e, std::string("cannot compare a ") + TypeName(a.type) + " with a " + TypeName(b.type));
-    bool r = op == "=" ? c == 0 : op == "<>" ? c != 0 : op == "<" ? c < 0 : op == "<=" ? c <= 0
-           : op == ">" ? c > 0 : c >= 0;
+    bool r = false;
+    switch (op) {
+      case Op::Eq: r = c == 0; break;
+      case Op::Ne: r = c != 0; break;
+      case Op::Lt: r = c < 0; break;
+      case Op::Le: r = c <= 0; break;
+      case Op::Gt: r = c > 0; break;
+      default: r = c >= 0; break;
+    }
     return Value::Boolean(r);
   }
   // Arithmetic.
-  if (a.type == kTypeDate && IsNumber(b) && (op == "+" || op == "-")) {
-    int64_t days = int64_t(std::llround(AsDouble(b)));
-    return Value::Date(DateOfDayNumber(DayNumber(a.date) + (op == "+" ? days : -days)));
+  bool plusMinus = op == Op::Add || op == Op::Sub;
+  if (a.type == kTypeLongint && b.type == kTypeLongint && op != Op::Div) {
+    int64_t x = a.num, y = b.num;
+    switch (op) {
+      case Op::Add: return Value::Longint(x + y);
+      case Op::Sub: return Value::Longint(x - y);
+      case Op::Mul: return Value::Longint(x * y);
+      default:
+        if (y == 0) fail(e, "division by zero");
+        return Value::Longint(x % y);
+    }
   }
-  if (a.type == kTypeDate && b.type == kTypeDate && op == "-")
+  if (a.type == kTypeDate && IsNumber(b) && plusMinus) {
+    int64_t days = int64_t(std::llround(AsDouble(b)));
+    return Value::Date(DateOfDayNumber(DayNumber(a.date) + (op == Op::Add ? days : -days)));
+  }
+  if (a.type == kTypeDate && b.type == kTypeDate && op == Op::Sub)
     return Value::Longint(DayNumber(a.date) - DayNumber(b.date));
-  if ((a.type == kTypeTime && (IsNumber(b) || b.type == kTypeTime)) && (op == "+" || op == "-")) {
+  if ((a.type == kTypeTime && (IsNumber(b) || b.type == kTypeTime)) && plusMinus) {
     int64_t x = a.num, y = b.type == kTypeTime ? b.num : std::llround(AsDouble(b));
-    int64_t r = op == "+" ? x + y : x - y;
+    int64_t r = op == Op::Add ? x + y : x - y;
     if (r < INT32_MIN || r > INT32_MAX) fail(e, "the time is out of range");
     return Value::Time(int32_t(r));
   }
   if (!IsNumber(a) || !IsNumber(b))
-    fail(e, std::string("cannot use '") + op + "' on a " + TypeName(a.type) + " and a " +
-                TypeName(b.type) + (op == "+" && a.type == kTypeText ? " (texts join with '&')" : ""));
-  if (a.type == kTypeLongint && b.type == kTypeLongint && op != "/") {
-    int64_t x = a.num, y = b.num;
-    if (op == "+") return Value::Longint(x + y);
-    if (op == "-") return Value::Longint(x - y);
-    if (op == "*") return Value::Longint(x * y);
-    if (y == 0) fail(e, "division by zero");
-    return Value::Longint(x % y);
-  }
+    fail(e, std::string("cannot use '") + OpText(op) + "' on a " + TypeName(a.type) + " and a " +
+                TypeName(b.type) + (op == Op::Add && a.type == kTypeText ? " (texts join with '&')" : ""));
   double x = AsDouble(a), y = AsDouble(b);
-  if (op == "+") return Value::Real(x + y);
-  if (op == "-") return Value::Real(x - y);
-  if (op == "*") return Value::Real(x * y);
+  switch (op) {
+    case Op::Add: return Value::Real(x + y);
+    case Op::Sub: return Value::Real(x - y);
+    case Op::Mul: return Value::Real(x * y);
+    default: break;
+  }
   if (y == 0) fail(e, "division by zero");
-  if (op == "/") return Value::Real(x / y);
+  if (op == Op::Div) return Value::Real(x / y);
   return Value::Real(std::fmod(x, y));
 }
 
+// The condition of an 'if' or 'while'. A comparison of two longint operands is made in place.
+bool Interpreter::condition(const Expr& e, Frame& f, const char* after) {
+  if (e.k == Expr::Binary && e.ops.size() == 1 && e.ops[0] >= Op::Eq && e.ops[0] <= Op::Ge) {
+    int32_t x, y;
+    if (longintOperand(*e.args[0], f, x) && longintOperand(*e.args[1], f, y)) {
+      switch (e.ops[0]) {
+        case Op::Eq: return x == y;
+        case Op::Ne: return x != y;
+        case Op::Lt: return x < y;
+        case Op::Le: return x <= y;
+        case Op::Gt: return x > y;
+        default: return x >= y;
+      }
+    }
+  }
+  Value c = eval(e, f);
+  if (c.type != kTypeBoolean) fail(e, std::string("expected a boolean condition after '") + after + "'");
+  return c.num != 0;
+}
+
+// Longint arithmetic (+, -, *, %) of longint operands, left to right as binary() computes it;
+// false, with nothing evaluated that has an effect, when the expression is anything else or a
+// step leaves the longint range or divides by zero.
+bool Interpreter::longintArithmetic(const Expr& e, Frame& f, int32_t& out) {
+  if (e.k != Expr::Binary) return longintOperand(e, f, out);
+  int32_t a;
+  if (!longintOperand(*e.args[0], f, a)) return false;
+  for (size_t i = 0; i < e.ops.size(); i++) {
+    int32_t y;
+    Op op = e.ops[i];
+    if ((op != Op::Add && op != Op::Sub && op != Op::Mul && op != Op::Mod) ||
+        !longintOperand(*e.args[i + 1], f, y))
+      return false;
+    int64_t x = a, r;
+    if (op == Op::Add) r = x + y;
+    else if (op == Op::Sub) r = x - y;
+    else if (op == Op::Mul) r = x * y;
+    else if (y == 0) return false;
+    else r = x % y;
+    if (r < INT32_MIN || r > INT32_MAX) return false;
+    a = int32_t(r);
+  }
+  out = a;
+  return true;
+}
+
+// A longint literal or a variable that holds a longint or an integer, read in place.
+bool Interpreter::longintOperand(const Expr& e, Frame& f, int32_t& out) {
+  if (e.k == Expr::Number) {
+    out = int32_t(e.n);  // literals past the longint range are reals
+    return true;
+  }
+  if (e.k != Expr::Var) return false;
+  Variable* v = lookup(e, f, false);
+  if (!v) return false;
+  if (v->rec.type == kTypeLongint) {
+    out = v->rec.value.longint;
+    return true;
+  }
+  if (v->rec.type == kTypeInteger) {
+    out = v->rec.value.integer;
+    return true;
+  }
+  return false;
+}
+
+// `a op y` for a longint `a`, as binary() computes it, without making a value of `y`.
+void Interpreter::longintInPlace(const Expr& e, Op op, Value& a, int32_t y) {
+  int64_t x = a.num, r = 0;
+  switch (op) {
+    case Op::Add: r = x + y; break;
+    case Op::Sub: r = x - y; break;
+    case Op::Mul: r = x * y; break;
+    case Op::Mod:
+      if (y == 0) fail(e, "division by zero");
+      r = x % y;
+      break;
+    default: {
+      bool b = op == Op::Eq ? x == y : op == Op::Ne ? x != y : op == Op::Lt ? x < y
+             : op == Op::Le ? x <= y : op == Op::Gt ? x > y : x >= y;
+      a.type = kTypeBoolean;
+      a.num = b ? 1 : 0;
+      return;
+    }
+  }
+  if (r < INT32_MIN || r > INT32_MAX) {
+    a.type = kTypeReal;
+    a.real = double(r);
+  } else {
+    a.num = int32_t(r);
+  }
+}
+
+// Appends the text of operand `e` to `out`: literals and variables are read where they are,
+// without a copy of their own.
+void Interpreter::appendOperand(std::string& out, const Expr& e, Frame& f) {
+  if (e.k == Expr::TextLit) {
+    out += e.s;
+    return;
+  }
+  if (e.k == Expr::Var) {
+    Variable* v = lookup(e, f, false);
+    if (v) {
+      const VariableRecord& r = v->rec;
+      if (r.type == kTypeText) {
+        int32_t length = std::min<int32_t>(r.value.text.length, GetRelocatableBlockSize(r.value.text.handle));
+        if (length > 0) out.append(static_cast<const char*>(BlockData(r.value.text.handle)), size_t(length));
+        return;
+      }
+      if (r.type == kTypeLongint) {
+        char buf[16];
+        auto res = std::to_chars(buf, buf + sizeof buf, r.value.longint);
+        out.append(buf, res.ptr);
+        return;
+      }
+    }
+  }
+  AppendDefaultText(out, eval(e, f));
+}
+
 Value Interpreter::eval(const Expr& e, Frame& f) {
+  // Evaluation goes down the stack for operands, elements and calls; how deep is bounded, so
+  // no code, however it nests and recurses, can exhaust the stack.
+  struct Deeper {
+    int& depth;
+    explicit Deeper(int& d) : depth(d) { ++depth; }
+    ~Deeper() { --depth; }
+  } deeper(evalDepth_);
+  if (evalDepth_ > kMaxEvalDepth)
+    fail(e, "expressions and calls nest too deeply (" + std::to_string(kMaxEvalDepth) + " levels)");
   switch (e.k) {
     case Expr::Number: return Value::Longint(e.n);
     case Expr::RealLit: return Value::Real(e.r);
     case Expr::TextLit: return Value::Text(e.s);
     case Expr::BoolLit: return Value::Boolean(e.n != 0);
     case Expr::Var: {
-      Variable* v = lookup(e.s, f, false);
+      Variable* v = lookup(e, f, false);
       if (!v) {
-        if (methods_.count(lower(e.s))) return call(e, f);
+        if (methods_.count(e.key)) return call(e, f);
         fail(e, "unknown variable " + e.s);
       }
       if (v->rec.type == kTypeUndefined) fail(e, "variable " + e.s + " has no value");
       return LoadValue(*v);
     }
     case Expr::Index: {
-      Value i = eval(*e.args[1], f);
-      Value c;
-      if (!ConvertValue(i, kTypeLongint, c).empty()) fail(e, "expected a number as element number");
+      int32_t index = elementNumber(e, *e.args[1], f);
       HostArray* a = arrayOf(*e.args[0], f);
       if (a->type == kTypeArray2D) fail(e, "a two-dimensional array needs a second index");
       Value out;
-      std::string err = ReadElement(a, c.num, out);
+      std::string err = ReadElement(a, index, out);
       if (!err.empty()) fail(e, err);
       if (out.type == kTypePicture && out.picture) {
         // The element keeps its picture; the value gets its own copy.
@@ -916,7 +1214,7 @@ Value Interpreter::eval(const Expr& e, Frame& f) {
     }
     case Expr::Unary: {
       Value v = eval(*e.args[0], f);
-      if (e.s == "not") {
+      if (e.op == Op::Not) {
         if (v.type != kTypeBoolean) fail(e, "expected a boolean after 'not'");
         return Value::Boolean(!v.num);
       }
@@ -926,11 +1224,33 @@ Value Interpreter::eval(const Expr& e, Frame& f) {
       fail(e, std::string("cannot negate a ") + TypeName(v.type));
     }
     case Expr::Binary: {
+      // Left to right along the chain; 'and' and 'or' skip what cannot change their result.
       Value a = eval(*e.args[0], f);
-      if (e.s == "and" && a.type == kTypeBoolean && !a.num) return Value::Boolean(false);
-      if (e.s == "or" && a.type == kTypeBoolean && a.num) return Value::Boolean(true);
-      Value b = eval(*e.args[1], f);
-      return binary(e, a, b);
+      for (size_t i = 0; i < e.ops.size(); i++) {
+        Op op = e.ops[i];
+        const Expr& operand = *e.args[i + 1];
+        if ((op == Op::And && a.type == kTypeBoolean && !a.num) ||
+            (op == Op::Or && a.type == kTypeBoolean && a.num))
+          continue;
+        if (op == Op::Join) {
+          if (a.type != kTypeText) {
+            Value b = eval(operand, f);
+            a = binary(e, op, a, b);
+          } else {
+            appendOperand(a.text, operand, f);
+          }
+          continue;
+        }
+        int32_t y;
+        if (a.type == kTypeLongint && op != Op::Div && op != Op::And && op != Op::Or &&
+            longintOperand(operand, f, y)) {
+          longintInPlace(e, op, a, y);
+          continue;
+        }
+        Value b = eval(operand, f);
+        a = binary(e, op, a, b);
+      }
+      return a;
     }
     case Expr::Call: return call(e, f);
     case Expr::PluginCall: return callPlugin(e, f);
@@ -942,7 +1262,7 @@ Value Interpreter::call(const Expr& e, Frame& f) {
   bool found = false;
   Value v = callBuiltin(e, f, found);
   if (found) return v;
-  auto it = methods_.find(lower(e.s));
+  auto it = methods_.find(e.key);
   if (it == methods_.end()) fail(e, "unknown method " + e.s);
   return callMethod(*it->second, e, f);
 }
@@ -958,20 +1278,20 @@ Value Interpreter::callMethod(const Method& m, const Expr& e, Frame& f) {
     const Expr& a = *e.args[i];
     // Arrays pass as themselves, so a method can fill one.
     if (a.k == Expr::Var) {
-      Variable* v = lookup(a.s, f, false);
+      Variable* v = lookup(a, f, false);
       if (v && IsArrayType(v->rec.type)) {
-        inner.names[lower(m.params[i])] = v;
+        inner.set(m.paramIds[i], v);
         continue;
       }
     }
     Value val = eval(a, f);
-    Variable& p = inner.local(m.params[i]);
+    Variable& p = inner.local(m.params[i], m.paramIds[i]);
     if (val.type != kTypeUndefined) {
       std::string err = StoreValue(p, val);
       if (!err.empty()) fail(a, err);
     }
   }
-  for (size_t i = e.args.size(); i < m.params.size(); i++) inner.local(m.params[i]);
+  for (size_t i = e.args.size(); i < m.params.size(); i++) inner.local(m.params[i], m.paramIds[i]);
   std::string saved = file_;
   file_ = m.file;
   depth_++;
@@ -988,7 +1308,7 @@ Value Interpreter::callMethod(const Method& m, const Expr& e, Frame& f) {
 }
 
 Value Interpreter::callBuiltin(const Expr& e, Frame& f, bool& found) {
-  std::string n = lower(e.s);
+  const std::string& n = e.key;
   found = true;
   auto argc = [&](size_t lo, size_t hi) {
     if (e.args.size() < lo || e.args.size() > hi)
@@ -1312,7 +1632,7 @@ Value Interpreter::callCommand(Plugin& p, const CommandDecl* c, const Expr& e, F
     if (!c) {
       // By selector: a variable passes its own storage, anything else a value of its own kind.
       if (a.k == Expr::Var) {
-        Variable* v = lookup(a.s, f, false);
+        Variable* v = lookup(a, f, false);
         if (v && v->rec.type != kTypeUndefined) {
           params[i] = storageOf(*v);
           continue;
@@ -1339,7 +1659,7 @@ Value Interpreter::callCommand(Plugin& p, const CommandDecl* c, const Expr& e, F
       }
       fail(a, "parameter " + pd.name + " of " + what + " needs a variable");
     }
-    Variable* v = lookup(a.s, f, pd.kind != Kind::Array);
+    Variable* v = lookup(a, f, pd.kind != Kind::Array);
     if (!v) fail(a, "unknown array " + a.s);
     if (pd.kind == Kind::Variable) {
       params[i] = &v->rec;

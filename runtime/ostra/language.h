@@ -19,6 +19,8 @@ struct Stmt;
 struct Method;
 struct Program;
 struct Frame;
+struct NameTable;
+enum class Op : uint8_t;
 
 struct ScriptError {
   std::string file;
@@ -46,19 +48,28 @@ class Interpreter {
   bool tableBuiltin(const std::string& name, const Expr& e, Frame& f, Value& out);
   Value callPlugin(const Expr& e, Frame& f);
   Value callCommand(Plugin& p, const CommandDecl* c, const Expr& e, Frame& f);
-  Variable* lookup(const std::string& name, Frame& f, bool create);
+  Variable* lookup(const Expr& name, Frame& f, bool create);
   HostArray* arrayOf(const Expr& e, Frame& f);
+  int32_t elementNumber(const Expr& e, const Expr& index, Frame& f);
   [[noreturn]] void fail(const Expr& e, const std::string& message);
   [[noreturn]] void fail(int line, const std::string& message);
   void declare(const Stmt& s, Frame& f);
   void assign(const Expr& target, const Value& v, Frame& f);
-  Value binary(const Expr& e, const Value& a, const Value& b);
+  Value binary(const Expr& e, Op op, const Value& a, const Value& b);
+  void appendOperand(std::string& out, const Expr& e, Frame& f);
+  bool longintOperand(const Expr& e, Frame& f, int32_t& out);
+  bool longintArithmetic(const Expr& e, Frame& f, int32_t& out);
+  bool condition(const Expr& e, Frame& f, const char* after);
+  void longintInPlace(const Expr& e, Op op, Value& a, int32_t y);
 
   Host& host_;
   std::vector<std::unique_ptr<Program>> programs_;  // kept: methods point into them
   std::map<std::string, const Method*> methods_;
+  std::unique_ptr<NameTable> names_;
   std::string file_;  // file of the code being run, for errors
   int depth_ = 0;
+  int evalDepth_ = 0;
+  static constexpr int kMaxEvalDepth = 3000;
 };
 
 }  // namespace ostra

@@ -1,7 +1,9 @@
 #include "runtime/ostra/values.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <unordered_set>
 #include <cstring>
 
 #include "host/mantlet/memory.h"
@@ -77,19 +79,18 @@ const char* TypeName(uint8_t type) {
   return "unknown type";
 }
 
-std::string DefaultText(const Value& v) {
+namespace {
+
+// The default text of the kinds that are not a longint or a text.
+std::string otherText(const Value& v) {
   char buf[64];
   switch (v.type) {
-    case kTypeLongint:
-      snprintf(buf, sizeof buf, "%d", v.num);
-      return buf;
     case kTypeReal:
       if (std::isfinite(v.real) && v.real == std::floor(v.real) && std::fabs(v.real) < 1e15)
         snprintf(buf, sizeof buf, "%.0f", v.real);
       else
         snprintf(buf, sizeof buf, "%.15g", v.real);
       return buf;
-    case kTypeText: return v.text;
     case kTypeBoolean: return v.num ? "True" : "False";
     case kTypeDate:
       snprintf(buf, sizeof buf, "%02d/%02d/%04d", v.date.month, v.date.day, v.date.year);
@@ -105,6 +106,26 @@ std::string DefaultText(const Value& v) {
       return buf;
   }
   return "";
+}
+
+}  // namespace
+
+std::string DefaultText(const Value& v) {
+  std::string out;
+  AppendDefaultText(out, v);
+  return out;
+}
+
+void AppendDefaultText(std::string& out, const Value& v) {
+  switch (v.type) {
+    case kTypeLongint: {
+      char buf[16];
+      out.append(buf, std::to_chars(buf, buf + sizeof buf, v.num).ptr);
+      return;
+    }
+    case kTypeText: out += v.text; return;
+  }
+  out += otherText(v);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -272,6 +293,15 @@ BlockHandle copyPicture(BlockHandle h) {
 
 std::string StoreValue(Variable& var, const Value& v) {
   VariableRecord& r = var.rec;
+  // The common case first: a number or Boolean into a variable of its own type.
+  if (v.type == r.type) {
+    switch (r.type) {
+      case kTypeLongint: r.value.longint = v.num; return {};
+      case kTypeReal: r.value.real = v.real; return {};
+      case kTypeBoolean: r.value.boolean = v.num ? 1 : 0; return {};
+      default: break;
+    }
+  }
   if (v.type == kTypeUndefined) return "the value is undefined";
   if (IsArrayType(r.type)) {
     if (!IsNumber(v)) return "cannot assign a " + std::string(TypeName(v.type)) + " to an array";
@@ -291,9 +321,15 @@ std::string StoreValue(Variable& var, const Value& v) {
              !(r.type == kTypeString && v.type == kTypeText && v.text.size() <= 255)) {
     InitScalar(var, naturalType(v));
   }
-  Value c;
-  std::string e = ConvertValue(v, r.type, c);
-  if (!e.empty()) return e;
+  // A value of the variable's own type needs no conversion (and its text no copy).
+  Value converted;
+  const Value* src = &v;
+  if (v.type != r.type) {
+    std::string e = ConvertValue(v, r.type, converted);
+    if (!e.empty()) return e;
+    src = &converted;
+  }
+  const Value& c = *src;
   switch (r.type) {
     case kTypeReal: r.value.real = c.real; break;
     case kTypeInteger: r.value.integer = int16_t(c.num); break;
@@ -303,11 +339,18 @@ std::string StoreValue(Variable& var, const Value& v) {
     case kTypeDate: r.value.date = c.date; break;
     case kTypeText: {
       if (c.text.size() > 32767) return "a text holds at most 32,767 characters";
-      BlockHandle h = NewTextBlock(c.text);
-      if (!h) return "out of memory";
-      FreeRelocatableBlock(r.value.text.handle);
-      r.value.text.handle = h;
-      r.value.text.length = int16_t(c.text.size());
+      // The variable keeps its block, which takes the new bytes.
+      int32_t n = int32_t(c.text.size());
+      BlockHandle h = r.value.text.handle;
+      if (IsValidBlock(h) && ResizeRelocatableBlock(h, n) == kNoErr) {
+        if (n) memcpy(BlockData(h), c.text.data(), size_t(n));
+      } else {
+        h = NewTextBlock(c.text);
+        if (!h) return "out of memory";
+        FreeRelocatableBlock(r.value.text.handle);
+        r.value.text.handle = h;
+      }
+      r.value.text.length = int16_t(n);
       break;
     }
     case kTypeString: {
@@ -348,12 +391,33 @@ int32_t ArrayElementSize(uint8_t type, int32_t width) {
   return 0;
 }
 
-int32_t ArrayDataSize(uint8_t type, int32_t count, int32_t width) {
+int64_t ArrayDataSize(uint8_t type, int32_t count, int32_t width) {
   if (count < 0) return 0;
-  if (type == kTypeBooleanArray) return (count + 1) / 8 + 2;
-  if (type == kTypeStringArray) return width * (count + 1) + 2;
-  return ArrayElementSize(type, width) * (count + 1);
+  int64_t n = int64_t(count) + 1;
+  if (type == kTypeBooleanArray) return n / 8 + 2;
+  if (type == kTypeStringArray) return int64_t(width) * n + 2;
+  return int64_t(ArrayElementSize(type, width)) * n;
 }
+
+namespace {
+
+// "" when `bytes` of array data fit in what the platform's blocks hold.
+std::string checkArrayBytes(int32_t count, int64_t bytes) {
+  if (bytes <= kMaxArrayBytes) return "";
+  return "an array of " + std::to_string(count) + " elements would take " + std::to_string(bytes) +
+         " bytes; an array holds at most " + std::to_string(kMaxArrayBytes);
+}
+
+// The bytes of a new array: its data block and, for a two-dimensional one, its rows.
+int64_t newArrayBytes(uint8_t type, int32_t count, int32_t width, uint8_t rowType, int32_t rowCount) {
+  if (type != kTypeArray2D) return ArrayDataSize(type, count, width);
+  if (!IsArrayType(rowType)) rowType = kTypeLongintArray;
+  int64_t row = ArrayDataSize(rowType, rowCount, width);
+  if (row > kMaxArrayBytes) return row;  // refused whatever the row count
+  return ArrayDataSize(type, count, 0) + (int64_t(count) + 1) * row;
+}
+
+}  // namespace
 
 int32_t StringArrayWidth(const HostArray* array) {
   if (GetRelocatableBlockSize(array->data) < 2) return 0;
@@ -368,11 +432,12 @@ namespace {
 int32_t elementsHeld(uint8_t type, int32_t count, BlockHandle data, int32_t width) {
   int32_t size = GetRelocatableBlockSize(data);
   if (count < 0) return 0;
-  if (type == kTypeBooleanArray) return size >= 2 ? std::min(count + 1, (size - 2) * 8 + 8) : 0;
+  if (type == kTypeBooleanArray)
+    return size >= 2 ? int32_t(std::min<int64_t>(int64_t(count) + 1, int64_t(size - 2) * 8 + 8)) : 0;
   int32_t es = ArrayElementSize(type, width);
   if (es <= 0) return 0;
   if (type == kTypeStringArray) size -= 2;
-  return size > 0 ? std::min(count + 1, size / es) : 0;
+  return size > 0 ? int32_t(std::min<int64_t>(int64_t(count) + 1, size / es)) : 0;
 }
 
 // Fills elements first..last of a fresh or grown block.
@@ -401,9 +466,10 @@ bool initElements(uint8_t type, BlockHandle data, int32_t first, int32_t last, u
 BlockHandle NewArrayData(uint8_t type, int32_t count, int32_t width, uint8_t rowType,
                          int32_t rowCount) {
   if (type == kTypeArray2D && !IsArrayType(rowType)) rowType = kTypeLongintArray;
-  int32_t size = ArrayDataSize(type, count, type == kTypeArray2D ? 0 : width);
+  if (newArrayBytes(type, count, width, rowType, rowCount) > kMaxArrayBytes) return 0;
+  int64_t size = ArrayDataSize(type, count, type == kTypeArray2D ? 0 : width);
   if (size <= 0) return 0;
-  BlockHandle h = AllocZeroedRelocatableBlock(size);
+  BlockHandle h = AllocZeroedRelocatableBlock(int32_t(size));
   if (!h) return 0;
   if (type == kTypeStringArray) {
     int16_t w = int16_t(width);
@@ -441,15 +507,13 @@ void CollectElementHandles(uint8_t type, int32_t count, BlockHandle data,
   }
 }
 
-void FreeArrayData(uint8_t type, int32_t count, BlockHandle data,
-                   const std::vector<BlockHandle>* keep) {
+namespace {
+
+// Frees the data block and what its elements own, except the handles in `keep`.
+void freeArrayData(uint8_t type, int32_t count, BlockHandle data,
+                   const std::unordered_set<BlockHandle>* keep) {
   if (!IsValidBlock(data)) return;
-  auto kept = [&](BlockHandle h) {
-    if (!keep) return false;
-    for (BlockHandle k : *keep)
-      if (k == h) return true;
-    return false;
-  };
+  auto kept = [&](BlockHandle h) { return keep && keep->count(h) != 0; };
   if (kept(data)) return;
   // String, number, date and Boolean elements own nothing.
   int32_t n = elementsHeld(type, count, data, 0);
@@ -467,10 +531,20 @@ void FreeArrayData(uint8_t type, int32_t count, BlockHandle data,
       HostArray row;
       memcpy(&row, p + 12 * i, 12);
       if (IsArrayType(row.type) && row.type != kTypeArray2D)
-        FreeArrayData(row.type, row.count, row.data, keep);
+        freeArrayData(row.type, row.count, row.data, keep);
     }
   }
   FreeRelocatableBlock(data);
+}
+
+}  // namespace
+
+void FreeArrayData(uint8_t type, int32_t count, BlockHandle data,
+                   const std::vector<BlockHandle>* keep) {
+  // The handles to keep go in a set once, so freeing is linear in the old and new elements.
+  if (!keep) return freeArrayData(type, count, data, nullptr);
+  std::unordered_set<BlockHandle> kept(keep->begin(), keep->end());
+  freeArrayData(type, count, data, &kept);
 }
 
 std::string MakeArray(Variable& var, uint8_t type, int32_t count, int32_t width, uint8_t rowType,
@@ -478,6 +552,8 @@ std::string MakeArray(Variable& var, uint8_t type, int32_t count, int32_t width,
   if (count < 0) return "an array cannot have " + std::to_string(count) + " elements";
   if (type == kTypeStringArray && (width < 2 || width > 256))
     return "a string array's width must be 2 to 256";
+  std::string e = checkArrayBytes(count, newArrayBytes(type, count, width, rowType, rowCount));
+  if (!e.empty()) return e;
   BlockHandle data = NewArrayData(type, count, width, rowType, rowCount);
   if (!data) return "out of memory";
   var.Clear();
@@ -502,6 +578,18 @@ std::string ResizeArray(HostArray* a, int32_t count) {
     rowCount = std::max(int32_t(row0->count), 0);
     if (rowType == kTypeStringArray && StringArrayWidth(row0) >= 2) rowWidth = StringArrayWidth(row0);
   }
+  // What the array would take is checked before anything changes: the data block and, for a
+  // two-dimensional array, the rows it keeps and the new rows like row 0.
+  int64_t bytes = ArrayDataSize(a->type, count, width);
+  if (a->type == kTypeArray2D && count > old) {
+    const HostArray* rows = static_cast<const HostArray*>(BlockData(a->data));
+    for (int32_t i = 0; i <= old && bytes <= kMaxArrayBytes; i++)
+      bytes += GetRelocatableBlockSize(rows[i].data);
+    bytes += int64_t(count - std::max(old, int32_t(0))) *
+             ArrayDataSize(rowType, rowCount, rowType == kTypeStringArray ? rowWidth : 0);
+  }
+  std::string tooBig = checkArrayBytes(count, bytes);
+  if (!tooBig.empty()) return tooBig;
   // Elements that go away give up what they own first.
   for (int32_t i = count + 1; i <= old; i++) {
     uint8_t* p = static_cast<uint8_t*>(BlockData(a->data));
@@ -515,7 +603,7 @@ std::string ResizeArray(HostArray* a, int32_t count) {
       FreeArrayData(row.type, row.count, row.data);
     }
   }
-  LayerError e = ResizeRelocatableBlock(a->data, ArrayDataSize(a->type, count, width));
+  LayerError e = ResizeRelocatableBlock(a->data, int32_t(ArrayDataSize(a->type, count, width)));
   if (e != kNoErr) {
     // The block keeps its old size; the elements freed above are cleared so nothing dangles.
     a->count = std::min(int32_t(a->count), count);
@@ -523,8 +611,8 @@ std::string ResizeArray(HostArray* a, int32_t count) {
   }
   if (a->type == kTypeBooleanArray && count < old) {
     uint8_t* p = static_cast<uint8_t*>(BlockData(a->data));
-    int32_t bytes = ArrayDataSize(a->type, count, 0);
-    for (int32_t i = count + 1; i / 8 < bytes; i++)
+    int64_t bytes = ArrayDataSize(a->type, count, 0);
+    for (int64_t i = int64_t(count) + 1; i / 8 < bytes; i++)
       p[i / 8] &= uint8_t(~(1u << (i % 8)));
   }
   if (count > old && !initElements(a->type, a->data, old + 1, count, rowType, rowCount, rowWidth)) {
@@ -629,9 +717,14 @@ std::string WriteElement(HostArray* a, int32_t index, const Value& v) {
   std::string e = checkIndex(a, index);
   if (!e.empty()) return e;
   if (a->type == kTypeArray2D) return "a two-dimensional array needs a second index";
-  Value c;
-  e = ConvertValue(v, elementType(a->type), c);
-  if (!e.empty()) return e;
+  // A value of the element's own type needs no conversion (and its text no copy).
+  uint8_t type = elementType(a->type);
+  Value converted;
+  if (v.type != type) {
+    e = ConvertValue(v, type, converted);
+    if (!e.empty()) return e;
+  }
+  const Value& c = v.type == type ? v : converted;
   uint8_t* p = static_cast<uint8_t*>(BlockData(a->data));
   switch (a->type) {
     case kTypeRealArray: memcpy(p + 8 * index, &c.real, 8); break;
@@ -644,13 +737,20 @@ std::string WriteElement(HostArray* a, int32_t index, const Value& v) {
     case kTypeDateArray: memcpy(p + 6 * index, &c.date, 6); break;
     case kTypeTextArray: {
       if (c.text.size() > 32767) return "a text holds at most 32,767 characters";
-      BlockHandle h = NewTextBlock(c.text);
-      if (!h) return "out of memory";
-      p = static_cast<uint8_t*>(BlockData(a->data));
+      // The element keeps its block, which takes the new bytes.
       TextValue tv;
       memcpy(&tv, p + 6 * index, 6);
-      FreeRelocatableBlock(tv.handle);
-      tv.length = int16_t(c.text.size());
+      int32_t n = int32_t(c.text.size());
+      BlockHandle h = tv.handle;
+      if (IsValidBlock(h) && ResizeRelocatableBlock(h, n) == kNoErr) {
+        if (n) memcpy(BlockData(h), c.text.data(), size_t(n));
+      } else {
+        h = NewTextBlock(c.text);
+        if (!h) return "out of memory";
+        FreeRelocatableBlock(tv.handle);
+      }
+      p = static_cast<uint8_t*>(BlockData(a->data));
+      tv.length = int16_t(n);
       tv.handle = h;
       memcpy(p + 6 * index, &tv, 6);
       break;

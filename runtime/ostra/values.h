@@ -47,6 +47,7 @@ const char* TypeName(uint8_t type);  // "longint", "text array", ...
 
 // The default text of a value, as print and `&` show it.
 std::string DefaultText(const Value& v);
+void AppendDefaultText(std::string& out, const Value& v);
 
 // A host variable. `rec` holds its type and value in the layout plug-ins read and write; texts,
 // pictures and array data are blocks the variable owns.
@@ -79,7 +80,10 @@ std::string ConvertValue(const Value& v, uint8_t type, Value& out);
 
 // Array data blocks. `width` is the string array element width (length byte included).
 int32_t ArrayElementSize(uint8_t type, int32_t width);
-int32_t ArrayDataSize(uint8_t type, int32_t count, int32_t width);
+int64_t ArrayDataSize(uint8_t type, int32_t count, int32_t width);
+// The most bytes an array may take, its data block and rows together: the biggest block the
+// platform makes. Bigger arrays are refused.
+constexpr int64_t kMaxArrayBytes = 0x40000000;
 // A new data block of count + 1 empty elements (text elements get empty blocks); 0 when memory
 // is short. Two-dimensional arrays get rows of `rowType` with `rowCount` elements each (string
 // rows of `width`).

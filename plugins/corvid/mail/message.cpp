@@ -17,9 +17,9 @@ const struct {
   uint16_t kind;
   int16_t item;
 } kHeaderOrder[] = {
-    {kFieldDate, 1},     {kFieldTo, 3},          {kFieldHiddenTo, 3},     {kFieldCc, 4},
-    {kFieldFrom, 2},     {kFieldReplyTo, 6},     {kFieldSender, 7},       {kFieldSubject, 8},
-    {kFieldComments, 9}, {kFieldKeywords, 10},   {kFieldOrganization, 12}, {kFieldInReplyTo, 13},
+    {kFieldDate, 1},        {kFieldTo, 3},        {kFieldHiddenTo, 3},      {kFieldCc, 4},
+    {kFieldFrom, 2},        {kFieldReplyTo, 6},   {kFieldSender, 7},        {kFieldSubject, 8},
+    {kFieldComments, 9},    {kFieldKeywords, 10}, {kFieldOrganization, 12}, {kFieldInReplyTo, 13},
     {kFieldReferences, 14},
 };
 
@@ -131,14 +131,29 @@ std::vector<std::string> SplitAddresses(const uint8_t* text, uint32_t length) {
       continue;
     }
     switch (b) {
-      case '"': inQuote = true; break;
-      case '(': comment++; break;
-      case ')': if (comment > 0) comment--; break;
-      case '<': angle++; break;
-      case '>': if (angle > 0) angle--; break;
-      case '[': square++; break;
-      case ']': if (square > 0) square--; break;
-      default: break;
+      case '"':
+        inQuote = true;
+        break;
+      case '(':
+        comment++;
+        break;
+      case ')':
+        if (comment > 0) comment--;
+        break;
+      case '<':
+        angle++;
+        break;
+      case '>':
+        if (angle > 0) angle--;
+        break;
+      case '[':
+        square++;
+        break;
+      case ']':
+        if (square > 0) square--;
+        break;
+      default:
+        break;
     }
   }
   end();
@@ -159,8 +174,8 @@ Status MailMessage::SplitAddressList(int16_t action, uint16_t kind, const uint8_
 std::string DateValueText(int16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute,
                           int16_t zoneStyle, int16_t zoneValue) {
   std::string v = twoDigits(day) + " " + MailListItem(kListMonths, month) + " " +
-                  twoDigits(year < 0 ? 0 : year) + " " + twoDigits(hour) + ":" +
-                  twoDigits(minute) + " ";
+                  twoDigits(year < 0 ? 0 : year) + " " + twoDigits(hour) + ":" + twoDigits(minute) +
+                  " ";
   static const uint8_t kForm[] = {0, 0, 1, 1, 1, 1, 2};
   if (zoneStyle < 0 || zoneStyle > 6) return v;
   switch (kForm[zoneStyle]) {
@@ -175,18 +190,23 @@ std::string DateValueText(int16_t year, uint8_t month, uint8_t day, uint8_t hour
       }
       int32_t m = minutes < 0 ? -minutes : minutes;
       char b[16];
-      snprintf(b, sizeof b, "%c%02d%02d", minutes < 0 ? '-' : '+', int((m / 60) % 100), int(m % 60));
+      snprintf(b, sizeof b, "%c%02d%02d", minutes < 0 ? '-' : '+', int((m / 60) % 100),
+               int(m % 60));
       v += b;
       break;
     }
     case 1:
-      v += MailListItem(kListZoneNames, int16_t(zoneValue == 0 ? 2 * zoneStyle - 3 : 2 * zoneStyle - 2));
+      v += MailListItem(kListZoneNames,
+                        int16_t(zoneValue == 0 ? 2 * zoneStyle - 3 : 2 * zoneStyle - 2));
       break;
     default: {
       char letter = 'Z';
-      if (zoneValue >= -9 && zoneValue <= -1) letter = char('A' + (-zoneValue - 1));
-      else if (zoneValue >= -12 && zoneValue <= -10) letter = char('K' + (-zoneValue - 10));
-      else if (zoneValue >= 1 && zoneValue <= 12) letter = char('N' + (zoneValue - 1));
+      if (zoneValue >= -9 && zoneValue <= -1)
+        letter = char('A' + (-zoneValue - 1));
+      else if (zoneValue >= -12 && zoneValue <= -10)
+        letter = char('K' + (-zoneValue - 10));
+      else if (zoneValue >= 1 && zoneValue <= 12)
+        letter = char('N' + (zoneValue - 1));
       v += letter;
       break;
     }
@@ -207,7 +227,8 @@ Status MailMessage::AddCustomHeader(const uint8_t* name, uint32_t nameLength, co
   if (line.back() != ':') line += ':';
   line += ' ';
   line.append(reinterpret_cast<const char*>(value), valueLength);
-  return AddField(kFieldCustom, 0, reinterpret_cast<const uint8_t*>(line.data()), uint32_t(line.size()));
+  return AddField(kFieldCustom, 0, reinterpret_cast<const uint8_t*>(line.data()),
+                  uint32_t(line.size()));
 }
 
 Status MailMessage::RemoveCustomHeaders(int16_t action, const uint8_t* name, uint32_t nameLength,

@@ -28,7 +28,7 @@ enum FieldKind : uint16_t {
   kFieldOrganization = 11,
   kFieldInReplyTo = 12,
   kFieldReferences = 13,
-  kFieldCustom = 18,   // "Name: value" as it goes into the header
+  kFieldCustom = 18,  // "Name: value" as it goes into the header
   kFieldSmtpHost = 19,
   kFieldBody = 20,
   kFieldAttachment = 21,
@@ -38,7 +38,12 @@ enum FieldKind : uint16_t {
 inline bool IsAddressKind(uint16_t kind) { return kind >= kFieldFrom && kind <= kFieldSender; }
 
 // Edit actions of the message commands.
-enum EditAction : int16_t { kEditAdd = 0, kEditReplace = 1, kEditRemoveEqual = 2, kEditRemoveOthers = 3 };
+enum EditAction : int16_t {
+  kEditAdd = 0,
+  kEditReplace = 1,
+  kEditRemoveEqual = 2,
+  kEditRemoveOthers = 3
+};
 
 // Our string lists of the message writer.
 enum : int16_t {

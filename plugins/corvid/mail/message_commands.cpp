@@ -57,7 +57,8 @@ Status editField(int32_t ref, uint16_t kind, const TextValue* text, int16_t acti
   if (action < 0) return 0;
   Bytes b = textBytes(text);
   // Address lists break at line ends; every other header value is one line.
-  if (kind != kFieldBody && (hasNul(b) || (!IsAddressKind(kind) && BreaksHeaderLine(b.data, b.length))))
+  if (kind != kFieldBody &&
+      (hasNul(b) || (!IsAddressKind(kind) && BreaksHeaderLine(b.data, b.length))))
     return StatusBadArgument;
   Status s = 0;
   if (action == kEditReplace) {
@@ -82,8 +83,8 @@ Status editField(int32_t ref, uint16_t kind, const TextValue* text, int16_t acti
 
 template <uint16_t Kind>
 Status fieldCommand(ToolkitContext*, void** params, ResultCell*) {
-  return editField(*static_cast<int32_t*>(params[0]), Kind, static_cast<const TextValue*>(params[1]),
-                   *static_cast<int16_t*>(params[2]));
+  return editField(*static_cast<int32_t*>(params[0]), Kind,
+                   static_cast<const TextValue*>(params[1]), *static_cast<int16_t*>(params[2]));
 }
 
 // Connects, greets and runs the transaction; the connection goes again whatever happened.
@@ -92,8 +93,9 @@ Status sendOver(ToolkitContext* context, uint32_t address, MailMessage* m) {
   if (!c) return StatusMemory;
   Status s = SmtpConnect(c.get(), address);
   if (!s) s = SmtpHello(c.get());
-  if (!s) s = SmtpTransaction(c.get(), m, context->crToCrlf != 0, context->bodyCoding,
-                              context->codedLineLength);
+  if (!s)
+    s = SmtpTransaction(c.get(), m, context->crToCrlf != 0, context->bodyCoding,
+                        context->codedLineLength);
   return s;
 }
 
@@ -142,19 +144,45 @@ Status CommandMessageDate(ToolkitContext*, void** params, ResultCell*) {
   return m->AddDateField(year, month, day, hour, minute, zoneStyle, zoneValue);
 }
 
-Status CommandMessageTo(ToolkitContext* c, void** p, ResultCell* r) { return fieldCommand<kFieldTo>(c, p, r); }
-Status CommandMessageCc(ToolkitContext* c, void** p, ResultCell* r) { return fieldCommand<kFieldCc>(c, p, r); }
-Status CommandMessageBcc(ToolkitContext* c, void** p, ResultCell* r) { return fieldCommand<kFieldBcc>(c, p, r); }
-Status CommandMessageFrom(ToolkitContext* c, void** p, ResultCell* r) { return fieldCommand<kFieldFrom>(c, p, r); }
-Status CommandMessageSender(ToolkitContext* c, void** p, ResultCell* r) { return fieldCommand<kFieldSender>(c, p, r); }
-Status CommandMessageKeywords(ToolkitContext* c, void** p, ResultCell* r) { return fieldCommand<kFieldKeywords>(c, p, r); }
-Status CommandMessageReplyTo(ToolkitContext* c, void** p, ResultCell* r) { return fieldCommand<kFieldReplyTo>(c, p, r); }
-Status CommandMessageSubject(ToolkitContext* c, void** p, ResultCell* r) { return fieldCommand<kFieldSubject>(c, p, r); }
-Status CommandMessageComments(ToolkitContext* c, void** p, ResultCell* r) { return fieldCommand<kFieldComments>(c, p, r); }
-Status CommandMessageBody(ToolkitContext* c, void** p, ResultCell* r) { return fieldCommand<kFieldBody>(c, p, r); }
-Status CommandMessageOrganization(ToolkitContext* c, void** p, ResultCell* r) { return fieldCommand<kFieldOrganization>(c, p, r); }
-Status CommandMessageInReplyTo(ToolkitContext* c, void** p, ResultCell* r) { return fieldCommand<kFieldInReplyTo>(c, p, r); }
-Status CommandMessageReferences(ToolkitContext* c, void** p, ResultCell* r) { return fieldCommand<kFieldReferences>(c, p, r); }
+Status CommandMessageTo(ToolkitContext* c, void** p, ResultCell* r) {
+  return fieldCommand<kFieldTo>(c, p, r);
+}
+Status CommandMessageCc(ToolkitContext* c, void** p, ResultCell* r) {
+  return fieldCommand<kFieldCc>(c, p, r);
+}
+Status CommandMessageBcc(ToolkitContext* c, void** p, ResultCell* r) {
+  return fieldCommand<kFieldBcc>(c, p, r);
+}
+Status CommandMessageFrom(ToolkitContext* c, void** p, ResultCell* r) {
+  return fieldCommand<kFieldFrom>(c, p, r);
+}
+Status CommandMessageSender(ToolkitContext* c, void** p, ResultCell* r) {
+  return fieldCommand<kFieldSender>(c, p, r);
+}
+Status CommandMessageKeywords(ToolkitContext* c, void** p, ResultCell* r) {
+  return fieldCommand<kFieldKeywords>(c, p, r);
+}
+Status CommandMessageReplyTo(ToolkitContext* c, void** p, ResultCell* r) {
+  return fieldCommand<kFieldReplyTo>(c, p, r);
+}
+Status CommandMessageSubject(ToolkitContext* c, void** p, ResultCell* r) {
+  return fieldCommand<kFieldSubject>(c, p, r);
+}
+Status CommandMessageComments(ToolkitContext* c, void** p, ResultCell* r) {
+  return fieldCommand<kFieldComments>(c, p, r);
+}
+Status CommandMessageBody(ToolkitContext* c, void** p, ResultCell* r) {
+  return fieldCommand<kFieldBody>(c, p, r);
+}
+Status CommandMessageOrganization(ToolkitContext* c, void** p, ResultCell* r) {
+  return fieldCommand<kFieldOrganization>(c, p, r);
+}
+Status CommandMessageInReplyTo(ToolkitContext* c, void** p, ResultCell* r) {
+  return fieldCommand<kFieldInReplyTo>(c, p, r);
+}
+Status CommandMessageReferences(ToolkitContext* c, void** p, ResultCell* r) {
+  return fieldCommand<kFieldReferences>(c, p, r);
+}
 
 Status CommandMessageHeader(ToolkitContext*, void** params, ResultCell*) {
   MailMessage* m = messageOf(*static_cast<int32_t*>(params[0]));
@@ -169,11 +197,13 @@ Status CommandMessageHeader(ToolkitContext*, void** params, ResultCell*) {
   for (uint32_t i = 0; i + 1 < name.length; i++)
     if (name.data[i] == ':' || name.data[i] <= 32) return StatusBadArgument;
   if (action == kEditReplace) {
-    if (Status s = m->RemoveCustomHeaders(kEditReplace, name.data, name.length, nullptr, 0)) return s;
+    if (Status s = m->RemoveCustomHeaders(kEditReplace, name.data, name.length, nullptr, 0))
+      return s;
     action = kEditAdd;
   }
   if (!value.present || value.length == 0) return 0;
-  if (action == kEditAdd) return m->AddCustomHeader(name.data, name.length, value.data, value.length);
+  if (action == kEditAdd)
+    return m->AddCustomHeader(name.data, name.length, value.data, value.length);
   return m->RemoveCustomHeaders(action, name.data, name.length, value.data, value.length);
 }
 
@@ -197,9 +227,12 @@ Status CommandMessageAttachment(ToolkitContext*, void** params, ResultCell*) {
   ClearFileRef(&file);
   s = b.length == 0 ? AskFileToOpen(&file) : FileRefFromText(nullptr, path, &file);
   if (s) return s;
-  if (BreaksHeaderLine(file.name + 1, file.name[0])) s = StatusBadArgument;
-  else if (action == kEditAdd) s = m->AddAttachment(encoding, file);
-  else s = m->RemoveAttachments(action, file);
+  if (BreaksHeaderLine(file.name + 1, file.name[0]))
+    s = StatusBadArgument;
+  else if (action == kEditAdd)
+    s = m->AddAttachment(encoding, file);
+  else
+    s = m->RemoveAttachments(action, file);
   ReleaseFileRef(&file);
   return s;
 }

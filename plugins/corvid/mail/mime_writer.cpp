@@ -57,11 +57,20 @@ std::string textTypeLines(int16_t charsetClass, int16_t encoding, int crlfCount)
                           : words({2, 30, 7, 27, 8, 28, 9, 29}) + word(charsetClass == 1 ? 10 : 11);
   int16_t w = 0;
   switch (encoding) {
-    case 0: w = 16; break;
-    case 2: w = 15; break;
-    case 3: w = 13; break;
-    case 4: w = 14; break;
-    default: break;
+    case 0:
+      w = 16;
+      break;
+    case 2:
+      w = 15;
+      break;
+    case 3:
+      w = 13;
+      break;
+    case 4:
+      w = 14;
+      break;
+    default:
+      break;
   }
   auto ends = [&](int n) {
     std::string e;
@@ -185,11 +194,20 @@ struct Transaction {
     }
     int16_t cte = 0, subtype = 19;
     switch (kind) {
-      case 0: cte = 16; break;
-      case 1: subtype = 21; break;
-      case 2: cte = 13; break;
-      case 7: cte = 17; break;
-      default: break;
+      case 0:
+        cte = 16;
+        break;
+      case 1:
+        subtype = 21;
+        break;
+      case 2:
+        cte = 13;
+        break;
+      case 7:
+        cte = 17;
+        break;
+      default:
+        break;
     }
     std::string quoted = QuotedParameter(name);
     std::string block;

@@ -37,7 +37,7 @@ Status flushSendBuffer(SmtpConnection* c) {
 }
 
 Status putByte(SmtpConnection* c, uint8_t b) {
-  if (c->sendCount == kSmtpBufferSize) {
+  if (c->sendCount == kSmtpSendBufferSize) {
     if (Status s = flushSendBuffer(c)) return s;
   }
   c->send[c->sendCount++] = b;
@@ -152,9 +152,12 @@ std::string ExtractAddress(const uint8_t* argument, uint32_t length) {
     int depth = 0;
     for (long i = from; i >= 0 && i < long(text.size()); i += step) {
       unsigned char b = static_cast<unsigned char>(text[size_t(i)]);
-      if (b == '"') quoted = !quoted;
-      else if (!quoted && (b == '(' || b == '[' || b == '{' || b == '<')) depth += int(step);
-      else if (!quoted && (b == ')' || b == ']' || b == '}' || b == '>')) depth -= int(step);
+      if (b == '"')
+        quoted = !quoted;
+      else if (!quoted && (b == '(' || b == '[' || b == '{' || b == '<'))
+        depth += int(step);
+      else if (!quoted && (b == ')' || b == ']' || b == '}' || b == '>'))
+        depth -= int(step);
       if (b <= 32 && !quoted && depth == 0) return i;
     }
     return step < 0 ? -1L : long(text.size());
@@ -182,9 +185,9 @@ Status SmtpCommand(SmtpConnection* c, int16_t item, const uint8_t* argument, uin
   }
   // Too long for a command line: refused whole, never cut to another address.
   if (verb.size() + uint64_t(argLength) + 2 > kSmtpMaxCommandLine) return StatusBadArgument;
-  Status s = SendCommandLine(c->conversation(), reinterpret_cast<const uint8_t*>(verb.data()),
-                             uint32_t(verb.size()), false, arg, argLength, c->receive,
-                             kSmtpBufferSize);
+  Status s =
+      SendCommandLine(c->conversation(), reinterpret_cast<const uint8_t*>(verb.data()),
+                      uint32_t(verb.size()), false, arg, argLength, c->receive, kSmtpBufferSize);
   if (s) return s;
   int32_t code = 0;
   if ((s = ReadNumberedReply(c->conversation(), c->receive, kSmtpBufferSize, &code))) return s;
@@ -212,13 +215,13 @@ Status SmtpSendFile(SmtpConnection* c, const ToolkitFileRef& file) {
   c->previousCr = false;
   Status s = 0;
   for (;;) {
-    int64_t n = in->Read(c->receive, kSmtpBufferSize);
+    int64_t n = in->Read(c->fileBuffer, kSmtpSendBufferSize);
     if (n < 0) {
       s = in->error() ? in->error() : Status(StatusStreamError);
       break;
     }
     if (n == 0) break;
-    for (int64_t i = 0; i < n && !s; i++) s = stuffByte(c, c->receive[i]);
+    for (int64_t i = 0; i < n && !s; i++) s = stuffByte(c, c->fileBuffer[i]);
     if (s) break;
   }
   if (!s) s = endStuffing(c);

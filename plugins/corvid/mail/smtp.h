@@ -21,12 +21,19 @@ enum : Status {
 };
 
 enum SmtpVerb : int16_t {
-  kSmtpHelo = 1, kSmtpMail = 2, kSmtpRcpt = 3, kSmtpData = 4, kSmtpRset = 5,
-  kSmtpQuit = 9, kSmtpEndOfData = 11,
+  kSmtpHelo = 1,
+  kSmtpMail = 2,
+  kSmtpRcpt = 3,
+  kSmtpData = 4,
+  kSmtpRset = 5,
+  kSmtpQuit = 9,
+  kSmtpEndOfData = 11,
 };
 
 constexpr uint16_t kSmtpPort = 25;
-constexpr uint32_t kSmtpBufferSize = 1024;
+constexpr uint32_t kSmtpBufferSize = 1024;  // replies and command lines
+// The DATA stream goes out in pieces this large: each send is a wait and a system call.
+constexpr uint32_t kSmtpSendBufferSize = 16384;
 // A command line, CR LF included, as the protocol bounds it; a longer one is refused, not cut.
 constexpr uint32_t kSmtpMaxCommandLine = 512;
 
@@ -39,7 +46,8 @@ class SmtpConnection : public RegisteredObject {
   TcpStream* stream = nullptr;
   bool greeted = false;
   uint8_t receive[kSmtpBufferSize];
-  uint8_t send[kSmtpBufferSize];
+  uint8_t send[kSmtpSendBufferSize];
+  uint8_t fileBuffer[kSmtpSendBufferSize];
   uint32_t sendCount = 0;
   // Dot-stuffing state, across the pieces of one stuffed send.
   bool atLineStart = true;

@@ -7,6 +7,7 @@
 
 #include "host/mantlet/memory.h"
 #include "plugins/corvid/host_entry.h"
+#include "plugins/corvid/net/line_protocol.h"
 #include "plugins/corvid/net/names.h"
 #include "plugins/corvid/strings.h"
 #include "plugins/corvid/net/tcp_stream.h"
@@ -82,7 +83,9 @@ Status CommandFinger(ToolkitContext* context, void** params, ResultCell*) {
   // The answer gathers in a buffer of our own: host code run from the idle routine may change
   // the text's variable while we wait.
   std::vector<uint8_t> answer;
-  Status s = fingerExchange(context, host, query, &answer);
+  // The query is one line: a break or a zero byte in it would end it early.
+  Status s = HasLineBreakOrNul(query + 1, query[0]) ? Status(StatusBadArgument)
+                                                     : fingerExchange(context, host, query, &answer);
   int32_t length = 0;
   if (!s) {
     length = CrLfToCr(answer.data(), int32_t(answer.size()));

@@ -15,6 +15,16 @@ uint32_t replyDeadline(const LineConversation& c) {
 
 bool passed(uint32_t deadline) { return int32_t(ClockMillis() - deadline) > 0; }
 
+// The wait for the next piece: the timeout, or what is left of the reply's time when that is
+// less (whole seconds, at least 1). A timeout of 0 is passed on as it is.
+uint16_t waitFor(const LineConversation& c, uint32_t deadline) {
+  if (c.timeout == 0) return 0;
+  int32_t left = int32_t(deadline - ClockMillis());
+  if (left <= 0) return 1;
+  uint32_t seconds = (uint32_t(left) + 999) / 1000;
+  return uint16_t(seconds < c.timeout ? seconds : c.timeout);
+}
+
 }  // namespace
 
 bool HasLineBreakOrNul(const uint8_t* bytes, uint32_t length) {
@@ -60,7 +70,8 @@ Status ReadStatusLine(const LineConversation& c, uint8_t* keep, uint32_t keepCap
     } else if (passed(deadline)) {
       return StatusTimedOut;
     }
-    if (Status s = c.stream->WaitReadable(c.callState, c.idle, c.timeout)) return s;
+    uint16_t wait = lineEnded ? c.timeout : waitFor(c, deadline);
+    if (Status s = c.stream->WaitReadable(c.callState, c.idle, wait)) return s;
     uint8_t* into = *count < keepCapacity ? keep + *count : scratch;
     uint32_t room = *count < keepCapacity ? keepCapacity - *count : scratchCapacity;
     uint32_t got = 0;
@@ -129,7 +140,8 @@ Status ReadNumberedReply(const LineConversation& c, uint8_t* buffer, uint32_t ca
   uint32_t deadline = replyDeadline(c);
   for (;;) {
     if (!scan.complete && passed(deadline)) return StatusTimedOut;
-    if (Status s = c.stream->WaitReadable(c.callState, c.idle, c.timeout)) return s;
+    uint16_t wait = scan.complete ? c.timeout : waitFor(c, deadline);
+    if (Status s = c.stream->WaitReadable(c.callState, c.idle, wait)) return s;
     uint32_t got = 0;
     if (Status s = c.stream->Receive(c.callState, c.idle, buffer, capacity, &got, nullptr,
                                      c.timeout))

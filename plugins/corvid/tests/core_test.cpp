@@ -5,7 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "host/mantlet/controls.h"
 #include "host/mantlet/events.h"
+#include "host/mantlet/input.h"
+#include "host/mantlet/windows.h"
 #include "host/mantlet/memory.h"
 #include "host/win32/winsock.h"
 #include "plugins/corvid/host_entry.h"
@@ -300,11 +303,19 @@ TEST_F(Names, ASecondCloseLeavesOtherStreamsAlone) {
 }
 
 TEST(Idle, EventsThatCancel) {
-  ProgressWindow pw{};
-  pw.window = 1;
-  pw.cancelButton = 1;
-  pw.origin = {100, 200};
-  pw.buttonRect = {40, 200, 60, 280};
+  ProgressWindow pw;
+  InitProgressWindow(&pw);
+  const uint8_t title[] = "\x08" "Transfer", cancel[] = "\x06" "Cancel";
+  OpenProgressWindow(&pw, 100, 100, title, cancel);
+  ASSERT_NE(pw.window, 0u);
+  ASSERT_NE(pw.cancelButton, 0u);
+  RevealWindow(pw.window);
+  ShortRect content;
+  GetWindowContentRect(pw.window, &content);
+  // Global points: the middle of the Cancel button, and the message line.
+  ShortPoint onButton{int16_t(content.top + (pw.buttonRect.top + pw.buttonRect.bottom) / 2),
+                      int16_t(content.left + (pw.buttonRect.left + pw.buttonRect.right) / 2)};
+  ShortPoint elsewhere{int16_t(content.top + 15), int16_t(content.left + 20)};
   CallState withWindow{&pw}, without{nullptr};
   struct Case {
     int16_t what;
@@ -318,9 +329,9 @@ TEST(Idle, EventsThatCancel) {
       {kKeyDown, '.', kModCommand, {0, 0}, &withWindow, true},
       {kKeyDown, 27, kModCommand, {0, 0}, &withWindow, false},
       {kKeyDown, '.', 0, {0, 0}, &withWindow, false},
-      {kMouseDown, 0, 0, {150, 450}, &withWindow, true},   // inside the Cancel button
-      {kMouseDown, 0, 0, {150, 100}, &withWindow, false},  // elsewhere in the window
-      {kMouseDown, 0, 0, {150, 450}, &without, false},
+      {kMouseDown, 0, 0, onButton, &withWindow, true},    // pressed and released on Cancel
+      {kMouseDown, 0, 0, elsewhere, &withWindow, false},  // elsewhere in the window
+      {kMouseDown, 0, 0, onButton, &without, false},
       {kUpdateEvent, 0, 0, {0, 0}, &withWindow, false},
   };
   for (const Case& c : cases) {
@@ -329,9 +340,10 @@ TEST(Idle, EventsThatCancel) {
     e.message = c.message;
     e.modifiers = c.modifiers;
     e.where = c.where;
+    SetMouseState(c.where, false);  // the press is over when it is tracked
     EXPECT_EQ(HandleProgressEvent(c.state, &e), c.cancels) << c.what << " " << c.message;
   }
-  EXPECT_EQ(pw.flashes, 1);  // Command-period flashed the button; Escape had no window
+  EXPECT_EQ(GetControlHighlight(pw.cancelButton), 0);  // the flash of Command-period is over
 
   // Through the idle routine: a host event wins even with a window shown.
   FlushEvents(kEveryEvent);
@@ -340,21 +352,22 @@ TEST(Idle, EventsThatCancel) {
   EXPECT_EQ(IdleRoutine(&withWindow), StatusHostEvent);
   PostEvent(kKeyDown, 27);
   EXPECT_EQ(IdleRoutine(&withWindow), StatusCancelled);
-  InputEvent click{};
-  click.what = kMouseDown;
-  click.where = {150, 450};  // on the Cancel button
-  click.when = EventTicks();
-  PostInputEvent(&click);
+  ScriptMouseClick(onButton, 1, 0);
   EXPECT_EQ(IdleRoutine(&withWindow), StatusCancelled);
-  click.where = {150, 100};
-  PostInputEvent(&click);
+  ScriptMouseClick(elsewhere, 1, 0);
   EXPECT_EQ(IdleRoutine(&withWindow), 0);
+  ResetInputScript();
+  // The window's activate and update events are answered first; then nothing is waiting.
+  InputEvent pending;
+  while (WaitForNextEvent(kEveryEvent, &pending, 0, 0)) HandleProgressEvent(&withWindow, &pending);
   uint32_t before = EventTicks();
   pw.barberPole = 1;
   EXPECT_EQ(IdleRoutine(&withWindow), 0);
   EXPECT_EQ(EventTicks() - before, 10u);  // nothing queued: the ten-tick pace
   EXPECT_EQ(pw.barberPhase, 4);
   UseVirtualEventClock(false);
+  CloseProgressWindow(&pw);
+  EXPECT_EQ(pw.window, 0u);
 }
 
 }  // namespace

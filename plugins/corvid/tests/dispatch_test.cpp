@@ -32,7 +32,7 @@ TEST_F(Dispatch, SelectorsOutsideTheTableLeaveTheResult) {
 }
 
 TEST_F(Dispatch, CommandsNotBuiltAnswerNoSuchCommand) {
-  for (int32_t selector : {46, 53, 54, 60}) EXPECT_EQ(plugin.Call(selector, {}), 10001) << selector;
+  for (int32_t selector : {46, 53, 54}) EXPECT_EQ(plugin.Call(selector, {}), 10001) << selector;
 }
 
 TEST_F(Dispatch, ConstantsAndTheTimeout) {

@@ -169,4 +169,22 @@ TEST(FingerFromHostCode, AnswerReachesATextVariable) {
   EXPECT_EQ(server.Query(), "carol\r\n");
 }
 
+// A query with a line break or a zero byte in it is refused before anything is sent; the one
+// query that follows is the server's first line.
+TEST(FingerFromHostCode, QueriesThatWouldBreakTheLineAreRefused) {
+  FingerServer server("ok\r\n");
+  testkit::TestHost host({"Corvid"});
+  for (const std::string& bad : {std::string("carol\r\nroot"), std::string("carol\nroot"),
+                                 std::string("carol\rroot"), std::string("carol\0root", 10)}) {
+    host.SetString("query", bad);
+    host.SetText("answer", "old");
+    EXPECT_EQ(host.Run("status := Corvid.Finger(\"localhost\"; query; answer)"), "");
+    EXPECT_EQ(host.GetLongint("status"), -50);
+    EXPECT_EQ(host.GetText("answer"), "");
+  }
+  EXPECT_EQ(host.Run("status := Corvid.Finger(\"localhost\"; \"carol\"; answer)"), "");
+  EXPECT_EQ(host.GetLongint("status"), 0);
+  EXPECT_EQ(server.Query(), "carol\r\n");
+}
+
 }  // namespace

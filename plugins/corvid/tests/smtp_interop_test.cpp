@@ -157,11 +157,11 @@ TEST_F(SmtpInterop, MessageWithBodyAndAttachmentsArrivesPartByPart) {
   std::string binary = allBytes();
   std::string text = "first line\r\n.starts with a dot\r\nlast line without end";
   drive.Write("data.bin", binary);
-  drive.Write("notes.txt", text);
+  drive.Write("caf\xc3\xa9 notes.txt", text);  // a name beyond ASCII goes as an encoded word
   drive.Write("table.txt", "name\tcount\rapples\t3\r");
   host.SetText("body", "Hello,\rhere they are.\n.\nA line of one dot above.\r");
   host.SetText("binPath", drive.Path("data.bin"));
-  host.SetText("notesPath", drive.Path("notes.txt"));
+  host.SetText("notesPath", drive.Path("caf\xc3\xa9 notes.txt"));
   host.SetText("tablePath", drive.Path("table.txt"));
   ASSERT_EQ(Run("status := Corvid.MessageNew(m)"), 0);
   ASSERT_EQ(Run("status := Corvid.MessageFrom(m; \"Sender <sender@example.org>\"; 0)"), 0);
@@ -202,7 +202,7 @@ TEST_F(SmtpInterop, MessageWithBodyAndAttachmentsArrivesPartByPart) {
   EXPECT_EQ(parts[1], "part application/octet-stream - data.bin " + hex(binary));
   // Sent as it is (the reader gives its lines with LF ends): the line that starts with a dot
   // arrives whole, and the last line, without an end, gets none.
-  EXPECT_EQ(parts[2], "part application/octet-stream - notes.txt " +
+  EXPECT_EQ(parts[2], "part application/octet-stream - caf\xc3\xa9 notes.txt " +
                           hex("first line\n.starts with a dot\nlast line without end"));
   EXPECT_EQ(parts[3].rfind("part application/octet-stream - table.txt ", 0), 0u) << parts[3];
   // The message stays as it was built; sent again, it arrives again.

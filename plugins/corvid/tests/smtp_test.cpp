@@ -195,6 +195,32 @@ TEST_F(Smtp, HiddenRecipientsAndTheTemporaryFields) {
   ASSERT_EQ(Run("status := Corvid.MessageDelete(m)"), 0);
 }
 
+// The Date command: a given day and time and zone, the one Date the header then holds; a
+// removed Date makes the send add the current one.
+TEST_F(Smtp, DateFieldsFromHostCode) {
+  Build();
+  host.SetDate("day", DateValue{5, 1, 1998});
+  ASSERT_EQ(Run("status := Corvid.MessageDate(m; day; 50820; 0; -5; 0)"), 0);
+  {
+    SmtpPeer peer;
+    ASSERT_EQ(Run("status := Corvid.MessageSend(m)"), 0);
+    peer.Stop();
+    std::string header = Header(peer.Data());
+    EXPECT_NE(header.find("\r\nDate: 05 Jan 98 14:07 -0500\r\n"), std::string::npos) << header;
+    EXPECT_EQ(header.find("Date: "), header.rfind("Date: ")) << header;
+  }
+  ASSERT_EQ(Run("status := Corvid.MessageDate(m; day; 0; 0; 0; 1)"), 0);
+  {
+    SmtpPeer peer;
+    ASSERT_EQ(Run("status := Corvid.MessageSend(m)"), 0);
+    peer.Stop();
+    std::string header = Header(peer.Data());
+    EXPECT_EQ(header.find("Jan 98"), std::string::npos) << header;
+    EXPECT_NE(header.find("\r\nDate: "), std::string::npos) << header;
+  }
+  ASSERT_EQ(Run("status := Corvid.MessageDelete(m)"), 0);
+}
+
 TEST_F(Smtp, MissingPartsAndBadReferences) {
   ASSERT_EQ(Run("status := Corvid.MessageNew(m)"), 0);
   EXPECT_EQ(Run("status := Corvid.MessageSend(m)"), 10005);

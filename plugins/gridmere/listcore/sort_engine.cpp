@@ -1,6 +1,11 @@
 #include "sort_engine.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+
+#include "host/mantlet/memory.h"
+#include "host/mantlet/text.h"
 
 // ---------------------------------------------------------------------------------------------
 // Generator: the runtime library's linear congruential generator, started once per plug-in.
@@ -163,8 +168,14 @@ struct ScalarKey {
   static bool Equal(View a, View b) { return a == b; }
 };
 
+// NaN sorts after every number ascending and is equal to nothing, itself included: it never
+// joins a run, and as an ordinary member of the order it never stops a partition's scans.
 struct RealKey : ScalarKey<double> {
-  static bool Equal(double a, double b) { return !(a < b) && !(a > b); }  // unordered counts as equal
+  static bool After(double a, double b) {
+    if (a != a) return b == b;
+    return b == b && a > b;
+  }
+  static bool Equal(double a, double b) { return a == b; }
 };
 
 struct DateKey {
@@ -372,10 +383,11 @@ bool FindEqualTextRun(const void* data, int32_t lo, int32_t hi, SortRange* run) 
 }
 
 // ---------------------------------------------------------------------------------------------
-// Driver and levels
+// In-place driver and levels: every partition step moves the elements of every following array.
+// The sort falls back on it when the working memory of the ordering pass below is not there.
 
 template <bool Descending>
-static void SortRange_(SortDescriptor* d, const SortKeyEntry* key, int32_t lo, int32_t hi) {
+static void InPlaceSortRange(SortDescriptor* d, const SortKeyEntry* key, int32_t lo, int32_t hi) {
   using PartitionFn = int32_t (*)(SortDescriptor*, const SortKeyEntry*, int32_t, int32_t);
   PartitionFn partition = nullptr;
   switch (key->type) {
@@ -411,13 +423,6 @@ static void SortRange_(SortDescriptor* d, const SortKeyEntry* key, int32_t lo, i
   }
 }
 
-void SortRangeAscending(SortDescriptor* d, const SortKeyEntry* key, int32_t lo, int32_t hi) {
-  SortRange_<false>(d, key, lo, hi);
-}
-void SortRangeDescending(SortDescriptor* d, const SortKeyEntry* key, int32_t lo, int32_t hi) {
-  SortRange_<true>(d, key, lo, hi);
-}
-
 static bool FindEqualKeyRun(const SortKeyEntry* key, int32_t lo, int32_t hi, SortRange* run) {
   switch (key->type) {
     case kListInteger: return FindEqualIntegerRun(key->data, lo, hi, run);
@@ -435,23 +440,372 @@ static bool FindEqualKeyRun(const SortKeyEntry* key, int32_t lo, int32_t hi, Sor
   }
 }
 
-void SortByKeyLevel(SortDescriptor* d, SortRange* range, int16_t previousLevel) {
+static void InPlaceSortByKeyLevel(SortDescriptor* d, SortRange* range, int16_t previousLevel) {
   const int16_t level = static_cast<int16_t>(previousLevel + 1);
-  if (level >= d->keyLevelCount || level >= d->arrayCount || level >= kMaxSortKeyLevels) return;
+  if (level < 0 || level >= d->keyLevelCount || level >= d->arrayCount || level >= kMaxSortKeyLevels) return;
   d->currentLevel = level;
   const SortKeyEntry* key = &SortEntries(d)[level];
   if (key->direction == 1) {
-    SortRangeAscending(d, key, range->lo, range->hi);
+    InPlaceSortRange<false>(d, key, range->lo, range->hi);
   } else {
-    SortRangeDescending(d, key, range->lo, range->hi);
+    InPlaceSortRange<true>(d, key, range->lo, range->hi);
   }
   if (level + 1 >= d->keyLevelCount) return;
   do {
     SortRange run{0, 0};
     if (FindEqualKeyRun(key, range->lo, range->hi, &run)) {
       SortRange sub = run;
-      SortByKeyLevel(d, &sub, level);
+      InPlaceSortByKeyLevel(d, &sub, level);
     }
     range->lo = run.hi + 1;
   } while (range->hi > range->lo);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ordering pass: the rows of the range are ordered as a list of (code, row) records by every key
+// level at once, then each following array is gathered into its new order in one pass. No array
+// moves before the order is complete, and each array is touched once instead of at every
+// partition step. The order is the one the levels describe: a level orders the rows by its
+// type's rule; rows whose keys are exactly equal are ordered by the next level; rows whose keys
+// order as equal without being exactly equal (a NaN, or texts that differ only where the order
+// does not look) are left to any order by the deeper levels.
+
+namespace {
+
+struct TextRef {
+  const uint8_t* chars;  // null: no block, an empty text
+  int32_t length;        // 0 when there is no block
+};
+
+struct LevelPlan {
+  int32_t type;
+  bool descending;
+  const uint8_t* data;
+  int16_t width;
+  const TextRef* texts;  // Text keys: the characters of rows lo.., looked up once per sort
+  int32_t lo;
+};
+
+bool IsCodedType(int32_t type) {
+  switch (type) {
+    case kListInteger:
+    case kListLongint:
+    case kListReal:
+    case kListDouble:
+    case kListDate:
+    case kListBoolean:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Keys whose code takes 32 bits at most.
+bool IsNarrowCodedType(int32_t type) {
+  return type == kListInteger || type == kListLongint || type == kListBoolean;
+}
+
+bool IsOrderedType(int32_t type) { return IsCodedType(type) || type == kListString || type == kListText; }
+
+constexpr uint64_t kNaNCode = ~uint64_t{0};
+
+// Unsigned order of the codes is the ascending order of the values; equal codes are equal keys.
+uint64_t RealCode(double v) {
+  if (v != v) return kNaNCode;          // after every number, +infinity included
+  if (v == 0) return uint64_t{1} << 63;  // -0 and +0 are one value
+  uint64_t bits;
+  std::memcpy(&bits, &v, 8);
+  return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
+}
+
+uint64_t DateCode(const DateValue& v) {
+  if (v.day == 0 && v.month == 0 && v.year == 0) return 0;  // the empty date before every other
+  const uint64_t y = static_cast<uint16_t>(v.year ^ 0x8000);
+  const uint64_t m = static_cast<uint16_t>(v.month ^ 0x8000);
+  const uint64_t dd = static_cast<uint16_t>(v.day ^ 0x8000);
+  return ((y << 32) | (m << 16) | dd) + 1;
+}
+
+uint64_t AscendingCode(int32_t type, const uint8_t* data, int32_t row) {
+  switch (type) {
+    case kListInteger: {
+      int16_t v;
+      std::memcpy(&v, data + static_cast<int64_t>(row) * 2, 2);
+      return static_cast<uint16_t>(v) ^ 0x8000u;
+    }
+    case kListLongint: {
+      int32_t v;
+      std::memcpy(&v, data + static_cast<int64_t>(row) * 4, 4);
+      return static_cast<uint32_t>(v) ^ 0x80000000u;
+    }
+    case kListReal:
+    case kListDouble: {
+      double v;
+      std::memcpy(&v, data + static_cast<int64_t>(row) * 8, 8);
+      return RealCode(v);
+    }
+    case kListDate: {
+      DateValue v;
+      std::memcpy(&v, data + static_cast<int64_t>(row) * 6, 6);
+      return DateCode(v);
+    }
+    case kListBoolean:
+      return TestBooleanBit(data, row) ? 1 : 0;
+    default:
+      return 0;
+  }
+}
+
+inline uint64_t CodeOf(const LevelPlan& p, int32_t row) {
+  const uint64_t c = AscendingCode(p.type, p.data, row);
+  return p.descending ? ~c : c;
+}
+
+inline bool IsNaNCode(const LevelPlan& p, uint64_t code) {
+  return (p.type == kListReal || p.type == kListDouble) && code == (p.descending ? 0 : kNaNCode);
+}
+
+inline int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+
+// Keys that order as equal but are not equal still need a fixed place for the sort to be
+// consistent: by length, then by bytes.
+int ByteTie(const uint8_t* a, int32_t aLength, const uint8_t* b, int32_t bLength) {
+  if (aLength != bLength) return aLength < bLength ? -1 : 1;
+  if (aLength <= 0 || a == nullptr || b == nullptr) return 2;
+  const int c = Sign(std::memcmp(a, b, static_cast<size_t>(aLength)));
+  return c == 0 ? 2 : c;
+}
+
+// TextIsGreater in three ways, with the block looked up beforehand.
+int TextOrder(const TextRef& a, const TextRef& b) {
+  if (a.chars != nullptr && b.chars != nullptr) return CompareTextForOrder(a.chars, b.chars, a.length, b.length);
+  if (a.chars == nullptr && b.chars == nullptr) return 0;
+  if (a.chars == nullptr) return b.length > 0 ? -1 : 0;
+  return a.length > 0 ? 1 : 0;
+}
+
+// TextsEqual over looked-up texts: no block counts as length 0.
+bool TextSame(const TextRef& a, const TextRef& b) {
+  if (a.length != b.length) return false;
+  return a.length <= 0 || std::memcmp(a.chars, b.chars, static_cast<size_t>(a.length)) == 0;
+}
+
+// -1 or 1: this level orders the two rows; 0: the keys are equal, the next level decides; 2: the
+// keys order as equal without being equal, no deeper level decides.
+int CompareAtLevel(const LevelPlan& p, int32_t a, int32_t b) {
+  switch (p.type) {
+    case kListString: {
+      const uint8_t* pa = p.data + static_cast<int64_t>(a) * p.width;
+      const uint8_t* pb = p.data + static_cast<int64_t>(b) * p.width;
+      const int c = CompareStringsForOrder(pa, pb);
+      if (c != 0) return p.descending ? -c : c;
+      if (PascalEqual(pa, pb)) return 0;
+      return ByteTie(pa + 1, pa[0], pb + 1, pb[0]);
+    }
+    case kListText: {
+      const TextRef& ta = p.texts[a - p.lo];
+      const TextRef& tb = p.texts[b - p.lo];
+      const int c = TextOrder(ta, tb);
+      if (c != 0) return p.descending ? -c : c;
+      if (TextSame(ta, tb)) return 0;
+      return ByteTie(ta.chars, ta.length, tb.chars, tb.length);
+    }
+    default: {
+      if (!IsCodedType(p.type)) return 2;
+      const uint64_t ca = CodeOf(p, a);
+      const uint64_t cb = CodeOf(p, b);
+      if (ca != cb) return ca < cb ? -1 : 1;
+      return IsNaNCode(p, ca) ? 2 : 0;
+    }
+  }
+}
+
+struct RowRecord {
+  uint64_t code;  // the first level's code when it has one
+  int32_t row;
+};
+
+struct RowOrder {
+  const LevelPlan* plans;
+  int count;
+  bool firstCoded;
+  bool operator()(const RowRecord& a, const RowRecord& b) const {
+    if (a.code != b.code) return a.code < b.code;
+    int level = 0;
+    if (firstCoded) {
+      if (IsNaNCode(plans[0], a.code)) return false;
+      level = 1;
+    }
+    for (; level < count; ++level) {
+      const int c = CompareAtLevel(plans[level], a.row, b.row);
+      if (c != 0) return c < 0;
+    }
+    return false;
+  }
+};
+
+int32_t MovedElementSize(const SortKeyEntry& e) {
+  if (e.type == kListString) return e.width > 0 ? e.width : 0;
+  if (e.type == kListBoolean) return 1;
+  return FixedElementSize(e.type);
+}
+
+template <size_t Size>
+void GatherFixed(uint8_t* base, const RowRecord* order, int64_t n, int32_t lo, uint8_t* buffer) {
+  for (int64_t k = 0; k < n; ++k) {
+    std::memcpy(buffer + k * static_cast<int64_t>(Size), base + static_cast<int64_t>(order[k].row) * Size, Size);
+  }
+  std::memcpy(base + static_cast<int64_t>(lo) * Size, buffer, static_cast<size_t>(n) * Size);
+}
+
+void GatherArray(const SortKeyEntry& e, const RowRecord* order, int64_t n, int32_t lo, uint8_t* buffer) {
+  uint8_t* base = static_cast<uint8_t*>(e.data);
+  switch (e.type) {
+    case kListBoolean:
+      for (int64_t k = 0; k < n; ++k) buffer[k] = TestBooleanBit(base, order[k].row) ? 1 : 0;
+      for (int64_t k = 0; k < n; ++k) {
+        const int64_t row = lo + k;
+        const uint8_t mask = static_cast<uint8_t>(1u << (row % 8));
+        if (buffer[k] != 0) {
+          base[row / 8] = static_cast<uint8_t>(base[row / 8] | mask);
+        } else {
+          base[row / 8] = static_cast<uint8_t>(base[row / 8] & ~mask);
+        }
+      }
+      return;
+    case kListString: {
+      const int64_t w = e.width;
+      if (w < 1) return;
+      for (int64_t k = 0; k < n; ++k) {
+        uint8_t* slot = buffer + k * w;
+        std::memcpy(slot, base + order[k].row * w, static_cast<size_t>(w));
+        if (slot[0] > w - 1) slot[0] = static_cast<uint8_t>(w - 1);  // never more than the slot
+      }
+      std::memcpy(base + lo * w, buffer, static_cast<size_t>(n * w));
+      return;
+    }
+    default:
+      switch (FixedElementSize(e.type)) {
+        case 2: GatherFixed<2>(base, order, n, lo, buffer); return;
+        case 4: GatherFixed<4>(base, order, n, lo, buffer); return;
+        case 6: GatherFixed<6>(base, order, n, lo, buffer); return;
+        case 8: GatherFixed<8>(base, order, n, lo, buffer); return;
+        default: return;  // a type without elements to move stays as it is
+      }
+  }
+}
+
+// Orders rows lo..hi by `count` levels and moves every array from entry `firstMoved` on. False,
+// with nothing moved, when the working memory cannot be had.
+bool OrderRows(SortDescriptor* d, LevelPlan* plans, int count, int16_t firstMoved, int32_t lo, int32_t hi) {
+  if (hi <= lo || count < 1) return true;
+  if (!IsOrderedType(plans[0].type)) return true;  // no order for pictures: the rows stay
+  const int64_t n = static_cast<int64_t>(hi) - lo + 1;
+
+  SortKeyEntry* entries = SortEntries(d);
+  int64_t widest = 0;
+  for (int16_t i = firstMoved; i < d->arrayCount; ++i) widest = std::max<int64_t>(widest, MovedElementSize(entries[i]));
+  int textLevels = 0;
+  for (int k = 0; k < count; ++k) textLevels += plans[k].type == kListText ? 1 : 0;
+
+  auto* records = static_cast<RowRecord*>(std::malloc(static_cast<size_t>(n) * sizeof(RowRecord)));
+  auto* buffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(n * std::max<int64_t>(widest, 1))));
+  TextRef* texts = nullptr;
+  if (textLevels > 0) texts = static_cast<TextRef*>(std::malloc(static_cast<size_t>(n * textLevels) * sizeof(TextRef)));
+  if (records == nullptr || buffer == nullptr || (textLevels > 0 && texts == nullptr)) {
+    std::free(records);
+    std::free(buffer);
+    std::free(texts);
+    return false;
+  }
+
+  TextRef* nextTexts = texts;
+  for (int k = 0; k < count; ++k) {
+    LevelPlan& p = plans[k];
+    p.lo = lo;
+    if (p.type != kListText) continue;
+    p.texts = nextTexts;
+    for (int64_t r = 0; r < n; ++r) {
+      TextValue v;
+      std::memcpy(&v, p.data + (lo + r) * 6, 6);
+      const void* chars = v.handle == 0 ? nullptr : BlockData(v.handle);
+      nextTexts[r] = TextRef{static_cast<const uint8_t*>(chars), chars == nullptr ? 0 : v.length};
+    }
+    nextTexts += n;
+  }
+
+  const bool firstCoded = IsCodedType(plans[0].type);
+  if (count == 1 && IsNarrowCodedType(plans[0].type)) {
+    // One key of at most 32 bits: code and row fit one word, sorted as plain numbers in the first
+    // half of the records, then spread out from the back so no word is overwritten unread.
+    auto* words = reinterpret_cast<uint64_t*>(records);
+    for (int64_t r = 0; r < n; ++r) {
+      const int32_t row = static_cast<int32_t>(lo + r);
+      words[r] = (CodeOf(plans[0], row) << 32) | static_cast<uint32_t>(row);
+    }
+    std::sort(words, words + n);
+    for (int64_t r = n - 1; r >= 0; --r) {
+      const uint64_t w = words[r];
+      records[r] = RowRecord{w >> 32, static_cast<int32_t>(w & 0xFFFFFFFFu)};
+    }
+  } else {
+    for (int64_t r = 0; r < n; ++r) {
+      const int32_t row = static_cast<int32_t>(lo + r);
+      records[r] = RowRecord{firstCoded ? CodeOf(plans[0], row) : 0, row};
+    }
+    if (firstCoded && count == 1) {
+      std::sort(records, records + n, [](const RowRecord& a, const RowRecord& b) { return a.code < b.code; });
+    } else {
+      std::sort(records, records + n, RowOrder{plans, count, firstCoded});
+    }
+  }
+
+  // Two entries over one array move it once.
+  for (int16_t i = firstMoved; i < d->arrayCount; ++i) {
+    if (entries[i].data == nullptr) continue;
+    bool seen = false;
+    for (int16_t j = firstMoved; j < i && !seen; ++j) seen = entries[j].data == entries[i].data;
+    if (!seen) GatherArray(entries[i], records, n, lo, buffer);
+  }
+  std::free(records);
+  std::free(buffer);
+  std::free(texts);
+  return true;
+}
+
+LevelPlan PlanOf(const SortKeyEntry& key, bool descending) {
+  return LevelPlan{key.type, descending, static_cast<const uint8_t*>(key.data), key.width, nullptr, 0};
+}
+
+template <bool Descending>
+void SortOneLevel(SortDescriptor* d, const SortKeyEntry* key, int32_t lo, int32_t hi) {
+  if (hi <= lo) return;
+  LevelPlan plan = PlanOf(*key, Descending);
+  const int16_t firstMoved = d->currentLevel < 0 ? 0 : d->currentLevel;
+  if (!OrderRows(d, &plan, 1, firstMoved, lo, hi)) InPlaceSortRange<Descending>(d, key, lo, hi);
+}
+
+}  // namespace
+
+void SortRangeAscending(SortDescriptor* d, const SortKeyEntry* key, int32_t lo, int32_t hi) {
+  SortOneLevel<false>(d, key, lo, hi);
+}
+void SortRangeDescending(SortDescriptor* d, const SortKeyEntry* key, int32_t lo, int32_t hi) {
+  SortOneLevel<true>(d, key, lo, hi);
+}
+
+void SortByKeyLevel(SortDescriptor* d, SortRange* range, int16_t previousLevel) {
+  const int16_t level = static_cast<int16_t>(previousLevel + 1);
+  if (level < 0 || level >= d->keyLevelCount || level >= d->arrayCount || level >= kMaxSortKeyLevels) return;
+  d->currentLevel = level;
+  const int16_t end = std::min<int16_t>(std::min(d->keyLevelCount, d->arrayCount), kMaxSortKeyLevels);
+  LevelPlan plans[kMaxSortKeyLevels];
+  const SortKeyEntry* entries = SortEntries(d);
+  int count = 0;
+  for (int16_t k = level; k < end; ++k) plans[count++] = PlanOf(entries[k], entries[k].direction != 1);
+  if (!OrderRows(d, plans, count, level, range->lo, range->hi)) {
+    InPlaceSortByKeyLevel(d, range, previousLevel);
+    return;
+  }
+  if (count > 1 && range->hi > range->lo) range->lo = range->hi;  // consumed, as the run pass leaves it
 }

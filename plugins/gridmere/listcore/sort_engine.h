@@ -1,6 +1,8 @@
 // The sort engine: reorders the rows of a set of parallel arrays by up to 15 keys. Row j of the
 // set is element j of every array; element 0 of each is the engine's swap and pivot cell, so rows
-// run from 1. The engine allocates nothing, calls no host service and cannot fail.
+// run from 1. The engine calls no host service and cannot fail: it orders the rows in working
+// memory of its own and moves each array once, and sorts in place, array by array at every
+// partition step, when that memory cannot be had.
 #pragma once
 
 #include <cstdint>

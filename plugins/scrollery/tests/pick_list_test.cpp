@@ -8,6 +8,7 @@
 #include "host/mantlet/graphics_png.h"
 #include "host/mantlet/graphics_text.h"
 #include "host/mantlet/input.h"
+#include "host/mantlet/memory.h"
 #include "host/mantlet/windows.h"
 #include "runtime/testkit/testkit.h"
 
@@ -19,8 +20,10 @@ struct Seen {
   ShortRect content{};
   int16_t rowTop = 0;   // the highlighted row's band, local
   int16_t rowHeight = 0;
+  int32_t referenceDiff = -2;  // pixels that differ from the reference image, when one is named
 };
 Seen gSeen;
+std::string gReference;  // a reference image of the dialog's content to compare with
 
 // The chosen row's band, found by its inverted pixels along the list's left edge.
 void FindHighlight(DrawingPort port, int16_t* top, int16_t* height) {
@@ -47,6 +50,13 @@ void Capture(const char*) {
   GetWindowContentRect(w, &gSeen.content);
   DrawingPort port = GetWindowPort(w);
   FindHighlight(port, &gSeen.rowTop, &gSeen.rowHeight);
+  if (!gReference.empty()) {
+    ShortRect local;
+    GetPortRect(port, &local);
+    // PICK_REFERENCE_WRITE=1 makes the image afresh after a deliberate change of the drawing.
+    if (getenv("PICK_REFERENCE_WRITE")) SavePortRectAsPng(port, &local, gReference.c_str());
+    gSeen.referenceDiff = ComparePortRectWithPng(port, &local, gReference.c_str());
+  }
   if (getenv("PICK_SNAPSHOT")) SavePortAsPng(DevicePort(MainGraphicsDevice()), getenv("PICK_SNAPSHOT"));
 }
 
@@ -529,6 +539,85 @@ TEST_F(PickList, DraggingAColumnEdgeResizesIt) {
            "row := Scrollery.PickList(n; label)\nvar w1, w2: integer\nScrollery.FinalWidths(w1; w2)\n";
   ASSERT_EQ(host.Run(script), "");
   EXPECT_EQ(host.GetInteger("w1"), 100);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PickList, BooleanLabelsSizeTheirColumn) {
+  // The column measures itself by the longer of its two labels.
+  struct Case {
+    const char* format;
+    const char* longer;  // a format whose labels are as wide as the case's
+  } cases[] = {
+      {"Yes;No", "Yes;No"},
+      {"Absolutely;Never", "Absolutely;x"},
+      {"Yes", "True;False"},           // no ';': True and False
+      {"Yes;", "True;False"},          // nothing after the ';': the same
+      {"up;down;sideways", "x;sideways"},  // split at the last ';': "up;down" and "sideways"
+  };
+  auto width = [](const std::string& format) {
+    testkit::TestHost host({"Scrollery"});
+    EXPECT_EQ(host.Run("array k: longint[2]\narray b: boolean[2]\nScrollery.SetColumnTitles(\"K\"; \"B\")\n"
+                       "Scrollery.SetColumnFormat(2; \"" + format + "\")\npresskey(\"return\")\n"
+                       "row := Scrollery.PickList(k; b)\nvar w1, w2: integer\n"
+                       "Scrollery.FinalWidths(w1; w2)\n"),
+              "");
+    return host.GetInteger("w2");
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    EXPECT_EQ(width(c.format), width(c.longer));
+  }
+  EXPECT_GT(width("Absolutely;Never"), width("Yes;No"));
+  EXPECT_GT(width("up;down;sideways"), width("up;x"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PickList, TheDialogLooksAsBefore) {
+  testkit::TestHost host({"Scrollery"});
+  gReference = testkit::SourcePath("plugins/scrollery/tests/reference/people.png");
+  std::string script = std::string(kPeople) + R"(
+Scrollery.SetButtons("Take"; "Leave"; "Pick a person")
+Scrollery.SetGridLines("Gray"; ""; 0; "Dotted"; ""; 0)
+Scrollery.SetColumnFormat(3; "0.0")
+restinput(2)
+row := Scrollery.PickList(names; ages; heights)
+)";
+  ASSERT_EQ(host.Run(script), "");
+  gReference.clear();
+  ASSERT_TRUE(gSeen.called);
+  EXPECT_EQ(gSeen.referenceDiff, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PickList, SettingsHoldWhenBlocksMove) {
+  // Every resize moves every unlocked block: the settings and the arrays must be found anew.
+  SetMoveBlocksOnResize(true);
+  testkit::TestHost host({"Scrollery"});
+  std::string script = std::string(kPeople) + R"(
+array pre: integer[2]
+pre[1] := 2
+pre[2] := 3
+array chosen: integer[0]
+Scrollery.SetOptions(1)
+Scrollery.SetPreselection(pre)
+resize(pre; 0)
+presskey("return")
+row := Scrollery.PickList(names; ages; heights)
+ok := Scrollery.SelectedRows(chosen)
+)";
+  EXPECT_EQ(host.Run(script), "");
+  SetMoveBlocksOnResize(false);
+  EXPECT_EQ(host.GetIntegerArray("chosen"), (std::vector<int16_t>{2, 3}));
+  EXPECT_EQ(host.GetInteger("row"), 2);
 }
 
 }  // namespace

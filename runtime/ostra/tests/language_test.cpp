@@ -42,6 +42,15 @@ TEST(Language, Expressions) {
       {".5 + 12.", "12.5"},
       {"--2", "2"},
       {"-.25", "-0.25"},
+      // Lone numbers, as plug-ins hand number texts to the host to read.
+      {"007", "7"},
+      {"-2147483648", "-2147483648"},
+      {"2147483648", "2147483648"},
+      {"-0.5", "-0.5"},
+      {"12.", "12"},
+      {"-", "error: test:1: expected a value before the end of the line"},
+      {".", "error: test:1: expected a value, not '.'"},
+      {"1234567890123456789", "error: test:1: the number 1234567890123456789 is too long"},
   };
   for (const Case& c : cases) EXPECT_EQ(host.Eval(c.expression), c.expected) << c.expression;
 }
@@ -251,6 +260,167 @@ TEST(Language, ScriptFilesAreUtf8AndErrorsNameTheFile) {
   EXPECT_EQ(e, path + ":3: unknown variable nothing");
   EXPECT_EQ(host.GetTextRaw("◊greeting"), "Gr\x9F\xA7 dich");
   std::remove(path.c_str());
+}
+
+// Names are looked up once per place in the code and remembered; what they find must still
+// follow the current process, the frame's locals as they come and go, and the case of names.
+TEST(Language, NamesFindTheirVariableWhereverTheCodeRuns) {
+  TestHost host({"TestProbe"});
+  std::string code = R"(setprocess(1)
+Who := "one"
+setprocess(2)
+WHO := "two"
+◊seen := ""
+◊p := 1
+while ◊p <= 2
+  setprocess(◊p)
+  ◊seen := ◊seen & who & ";"
+  ◊p := ◊p + 1
+end
+setprocess(1)
+x := 1
+method Hidden()
+  $n := 0
+  $out := ""
+  while $n < 2
+    $out := $out & x & ","
+    if $n = 0
+      var x: longint
+      x := 5
+    end
+    $n := $n + 1
+  end
+  return $out
+end
+method Depth(x)
+  if x > 0
+    return x & "." & Depth(x - 1) & "." & x
+  end
+  return "|"
+end
+method Outer()
+  $v := "outer"
+  return Inner() & $v
+end
+method Inner()
+  $v := "inner"
+  return $v & "+"
+end
+print(◊seen)
+print(Hidden() & " " & x)
+print(Depth(3) & " " & x)
+print(Outer())
+)";
+  ASSERT_EQ(host.Run(code), "");
+  EXPECT_EQ(host.Output(), "one;two;\n1,5, 1\n3.2.1.|.1.2.3 1\ninner+outer\n");
+  host.SetProcess(2);
+  EXPECT_EQ(host.GetText("who"), "two");
+  // A frame of many locals (parameters, declared and '$' names) finds each of them.
+  std::string many = "method Many(p1; p2; p3)\n";
+  std::string sum = "p1 + p2 + p3";
+  for (int i = 1; i <= 30; i++) {
+    std::string n = (i % 2 ? "$L" : "var d") + std::to_string(i);
+    many += i % 2 ? n + " := " + std::to_string(i) + "\n"
+                  : n + ": longint\nd" + std::to_string(i) + " := " + std::to_string(i) + "\n";
+    sum += i % 2 ? " + $l" + std::to_string(i) : " + D" + std::to_string(i);
+  }
+  many += "  return " + sum + "\nend\nprint(Many(100; 200; 300))\n";
+  host.ClearOutput();
+  ASSERT_EQ(host.Run(many), "");
+  EXPECT_EQ(host.Output(), "1065\n");
+  EXPECT_FALSE(host.Exists("d2"));
+}
+
+// Long flat chains of one operator are one node: evaluating and freeing them takes no stack
+// per operator. Nesting that does go down the stack, through calls as well, is refused.
+TEST(Language, LongChainsRunAndDeepNestingIsRefused) {
+  TestHost host({"TestProbe"});
+  auto chain = [](const std::string& term, const std::string& op, int n) {
+    std::string s = term;
+    for (int i = 1; i < n; i++) s += " " + op + " " + term;
+    return s;
+  };
+  struct Case {
+    std::string expression;
+    std::string expected;
+  } cases[] = {
+      {chain("1", "+", 30000), "30000"},
+      {chain("2", "-", 30001), "-59998"},
+      {chain("1", "*", 30000), "1"},
+      {chain("\"a\"", "&", 30000), std::string(30000, 'a')},
+      {chain("true", "and", 30000), "True"},
+      {chain("false", "or", 30000), "False"},
+      {"1 - 2 - 3 + 4 * 2 % 3", "-2"},  // left to right within a precedence
+      {"\"x\" & 1 + 2 & 3 * 2", "x36"},
+      {"false and (1 / 0 = 1) or true", "True"},  // 'and' skips what cannot matter
+  };
+  for (const Case& c : cases) EXPECT_EQ(host.Eval(c.expression), c.expected) << c.expression.substr(0, 40);
+  std::string deep = "M(n - 1)";
+  for (int i = 0; i < 20; i++) deep = "1 + (" + deep + ")";
+  std::string nested = "method M(n)\n  if n > 0\n    return " + deep + "\n  end\n  return 0\nend\n" +
+                       "print(M(100))\nprint(M(190))\n";
+  EXPECT_EQ(host.Run(nested), "test:3: expressions and calls nest too deeply (3000 levels)");
+  EXPECT_EQ(host.Output(), "2000\n");
+  EXPECT_EQ(host.Run("print(M(10))"), "");  // nothing is left over from the refusal
+}
+
+// Array sizes are computed without overflow; arrays past the biggest block are refused with
+// the line, and a refused resize leaves the array as it was.
+TEST(Language, ArraysThatDoNotFitAreRefused) {
+  TestHost host({"TestProbe"});
+  struct Case {
+    const char* code;
+    const char* error;
+  } cases[] = {
+      {"array a: real[536870913]",
+       "test:1: an array of 536870913 elements would take 4294967312 bytes; an array holds at most 1073741824"},
+      {"array a: string(255)[4194304]",
+       "test:1: an array of 4194304 elements would take 1073742082 bytes; an array holds at most 1073741824"},
+      {"array a: longint[65536, 65536]",
+       "test:1: an array of 65536 elements would take 17181179920 bytes; an array holds at most 1073741824"},
+      {"array a: longint[2, 2147483647]",
+       "test:1: an array of 2 elements would take 8589934592 bytes; an array holds at most 1073741824"},
+      {"array a: real[3]\nresize(a; 2147483647)",
+       "test:2: an array of 2147483647 elements would take 17179869184 bytes; an array holds at most 1073741824"},
+      {"array a: text[3]\nresize(a; 2147483647)",
+       "test:2: an array of 2147483647 elements would take 12884901888 bytes; an array holds at most 1073741824"},
+      {"array a: longint[2, 16384]\nresize(a; 65536)",
+       "test:2: an array of 65536 elements would take 4296081424 bytes; an array holds at most 1073741824"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(host.Run(c.code), c.error) << c.code;
+  EXPECT_EQ(host.Eval("size(a) & \" \" & size(a[2])"), "2 16384");
+  ASSERT_EQ(host.Run("array b: real[3]\nb[3] := 1.5\nresize(b; 2147483647)"),
+            "test:3: an array of 2147483647 elements would take 17179869184 bytes; an array holds at most 1073741824");
+  EXPECT_EQ(host.Eval("size(b) & \" \" & b[3]"), "3 1.5");
+}
+
+// Longint arithmetic and comparisons are worked out in place; at the edges (leaving the range,
+// dividing by zero, declared types, integers, reals) they keep the general rules.
+TEST(Language, LongintArithmeticKeepsTheRulesAtItsEdges) {
+  TestHost host({"TestProbe"});
+  struct Case {
+    const char* code;
+    const char* printed;  // or the error
+  } cases[] = {
+      {"n := 2147483647\nn := n + 1\nprint(n)", "2147483648\n"},
+      {"n := -2147483647\nn := n - 2\nprint(n)", "-2147483649\n"},
+      {"var k: longint\nk := 2147483647\nk := k + 1",
+       "test:3: 2147483648 is out of range for a longint (assigning to k)"},
+      {"n := 7\nn := n % 0", "test:2: division by zero"},
+      {"n := 5\nn := n * 3 - 20 % 6\nprint(n)", "13\n"},
+      {"n := 5\nn := n / 2\nprint(n)", "2.5\n"},
+      {"var s: integer\ns := 3\nc := 0\nwhile s > 0\n  s := s - 1\n  c := c + s\nend\nprint(c & \" \" & s)",
+       "3 0\n"},
+      {"r := 1.5\nn := 1\nn := n + r\nprint(n)", "2.5\n"},
+      {"n := 1\nif n = 1\n  print(\"one\")\nend\nif n <> 1\n  print(\"not\")\nend", "one\n"},
+      {"n := 2147483647\nif n + 1 > n\n  print(\"wider\")\nend", "wider\n"},
+      {"n := 1\nwhile n\nend", "test:2: expected a boolean condition after 'while'"},
+  };
+  for (const Case& c : cases) {
+    host.ClearOutput();
+    std::string e = host.Run(c.code);
+    EXPECT_EQ(e.empty() ? host.Output() : e, c.printed) << c.code;
+  }
 }
 
 }  // namespace

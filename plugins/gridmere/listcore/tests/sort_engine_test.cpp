@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cstring>
 #include <random>
 #include <string>
@@ -318,6 +320,308 @@ TEST(SortEngine, RangeStackAndRunFinder) {
   EXPECT_FALSE(FindEqualLongintRun(v, 1, 2, &run));
   EXPECT_EQ(run.lo, 2);
   EXPECT_EQ(run.hi, 2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Properties over random sets: every level ordered by its type's rule, each row's values kept
+// together across all arrays, element 0 of every array restored.
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+bool BitOf(const Column& c, int32_t row) { return TestBooleanBit(c.bytes.data(), row); }
+const uint8_t* SlotOf(const Column& c, int32_t row) {
+  return c.bytes.data() + static_cast<size_t>(row) * static_cast<size_t>(ElementSize(c));
+}
+template <class T>
+T ValueOf(const Column& c, int32_t row) {
+  T v;
+  std::memcpy(&v, SlotOf(c, row), sizeof(T));
+  return v;
+}
+
+// One level of the order, from the rules: -1 or 1 ordered, 0 equal keys (the next level decides),
+// 2 ordered as equal without being equal (no deeper level decides).
+int ReferenceCompare(const Column& c, int32_t a, int32_t b) {
+  int r = 0;
+  switch (c.type) {
+    case kListInteger: {
+      const int16_t x = ValueOf<int16_t>(c, a), y = ValueOf<int16_t>(c, b);
+      r = x < y ? -1 : (x > y ? 1 : 0);
+      break;
+    }
+    case kListLongint: {
+      const int32_t x = ValueOf<int32_t>(c, a), y = ValueOf<int32_t>(c, b);
+      r = x < y ? -1 : (x > y ? 1 : 0);
+      break;
+    }
+    case kListReal:
+    case kListDouble: {
+      const double x = ValueOf<double>(c, a), y = ValueOf<double>(c, b);
+      if (std::isnan(x) || std::isnan(y)) {
+        r = std::isnan(x) && std::isnan(y) ? 2 : (std::isnan(x) ? 1 : -1);  // NaN after numbers
+      } else {
+        r = x < y ? -1 : (x > y ? 1 : 0);
+      }
+      break;
+    }
+    case kListDate: {
+      const DateValue x = ValueOf<DateValue>(c, a), y = ValueOf<DateValue>(c, b);
+      r = DateIsGreater(x, y) ? 1 : (DateIsGreater(y, x) ? -1 : (DatesEqual(x, y) ? 0 : 2));
+      break;
+    }
+    case kListText: {
+      const TextValue x = ValueOf<TextValue>(c, a), y = ValueOf<TextValue>(c, b);
+      r = TextIsGreater(x, y) ? 1 : (TextIsGreater(y, x) ? -1 : (TextsEqual(x, y) ? 0 : 2));
+      break;
+    }
+    case kListString: {
+      const uint8_t *x = SlotOf(c, a), *y = SlotOf(c, b);
+      r = PascalIsGreater(x, y) ? 1 : (PascalIsGreater(y, x) ? -1 : (PascalEqual(x, y) ? 0 : 2));
+      break;
+    }
+    case kListBoolean:
+      r = BitOf(c, a) == BitOf(c, b) ? 0 : (BitOf(c, a) ? 1 : -1);
+      break;
+  }
+  return (c.direction == 2 && (r == 1 || r == -1)) ? -r : r;
+}
+
+// Whether row a of `after` holds what row b of `before` held.
+bool SameElement(const Column& after, int32_t a, const Column& before, int32_t b) {
+  if (after.type == kListBoolean) return BitOf(after, a) == BitOf(before, b);
+  if (after.type == kListString) return PascalEqual(SlotOf(after, a), SlotOf(before, b));
+  return std::memcmp(SlotOf(after, a), SlotOf(before, b), static_cast<size_t>(ElementSize(after))) == 0;
+}
+
+bool SameScratch(const Column& after, const Column& before) {
+  if (after.type == kListBoolean) return BitOf(after, 0) == BitOf(before, 0);
+  return SameElement(after, 0, before, 0);
+}
+
+// Values from small pools so that every level has runs, with the awkward ones among them.
+struct RandomColumns {
+  std::mt19937 rng;
+  TextStore texts;
+  std::vector<TextValue> textPool;
+  explicit RandomColumns(uint32_t seed) : rng(seed) {
+    for (const char* s : {"", "a", "A", "b", "ab", "Ab", "\x8E", "e", "zz"}) textPool.push_back(texts.Make(s));
+    textPool.push_back(texts.Make("none", false));
+    textPool.push_back(TextValue{0, 0});
+  }
+  uint32_t Pick(uint32_t n) { return rng() % n; }
+
+  Column Make(int32_t type, int32_t direction, int32_t rows, uint32_t spread) {
+    switch (type) {
+      case kListInteger: {
+        std::vector<int16_t> v(rows);
+        for (auto& x : v) x = static_cast<int16_t>(static_cast<int32_t>(Pick(spread)) - static_cast<int32_t>(spread / 2));
+        return ScalarColumn<int16_t>(type, direction, v);
+      }
+      case kListLongint: {
+        std::vector<int32_t> v(rows);
+        for (auto& x : v) x = spread > 1000 ? static_cast<int32_t>(rng()) : static_cast<int32_t>(Pick(spread)) - 2;
+        return ScalarColumn<int32_t>(type, direction, v);
+      }
+      case kListReal:
+      case kListDouble: {
+        const double pool[] = {kNaN, 0.0, -0.0, 1.5, -2.0, 1e300, -std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::infinity(), 3.25};
+        std::vector<double> v(rows);
+        for (auto& x : v) x = pool[Pick(std::min<uint32_t>(spread, 9))];
+        return ScalarColumn<double>(type, direction, v);
+      }
+      case kListDate: {
+        std::vector<DateValue> v(rows);
+        for (auto& x : v) {
+          x = Pick(5) == 0 ? DateValue{0, 0, 0}
+                           : DateValue{static_cast<int16_t>(1 + Pick(spread)), static_cast<int16_t>(1 + Pick(2)),
+                                       static_cast<int16_t>(Pick(3) == 0 ? -5 : 2000 + static_cast<int>(Pick(2)))};
+        }
+        return ScalarColumn<DateValue>(type, direction, v);
+      }
+      case kListText: {
+        std::vector<TextValue> v(rows);
+        for (auto& x : v) x = textPool[Pick(std::min<uint32_t>(spread, static_cast<uint32_t>(textPool.size())))];
+        return ScalarColumn<TextValue>(type, direction, v);
+      }
+      case kListString: {
+        const char* pool[] = {"", "apple", "Apple", "b", "banana", "\x8E" "t\x8E", "et\x8E", "zzz"};
+        std::vector<std::string> v(rows);
+        for (auto& x : v) x = pool[Pick(std::min<uint32_t>(spread, 8))];
+        return StringColumn(direction, 10, v);
+      }
+      default: {
+        std::vector<bool> v(rows);
+        for (size_t i = 0; i < v.size(); ++i) v[i] = spread > 1 && Pick(2) == 1;
+        return BooleanColumn(direction, v);
+      }
+    }
+  }
+};
+
+constexpr int32_t kEveryType[] = {kListInteger, kListLongint, kListReal,   kListDouble,
+                                  kListDate,    kListText,    kListString, kListBoolean};
+
+// Sorts and checks; `columns` ends with a longint id follower holding 0..rows-1.
+void SortAndCheck(std::vector<Column> columns, int16_t keys, int32_t rows, const std::string& label) {
+  const std::vector<Column> before = columns;
+  Sort(columns, keys, rows);
+  const Column& ids = columns.back();
+  std::vector<int32_t> seen(static_cast<size_t>(rows), 0);
+  for (int32_t r = 1; r <= rows; ++r) {
+    const int32_t id = ValueOf<int32_t>(ids, r);
+    ASSERT_TRUE(id >= 0 && id < rows && seen[static_cast<size_t>(id)]++ == 0) << label << ": row " << r;
+    for (size_t c = 0; c < columns.size(); ++c) {
+      ASSERT_TRUE(SameElement(columns[c], r, before[c], id + 1)) << label << ": array " << c << " row " << r;
+    }
+  }
+  for (int32_t r = 1; r < rows; ++r) {
+    for (int16_t k = 0; k < keys; ++k) {
+      const int c = ReferenceCompare(columns[static_cast<size_t>(k)], r, r + 1);
+      ASSERT_NE(c, 1) << label << ": level " << k << " out of order at row " << r;
+      if (c != 0) break;
+    }
+  }
+  for (size_t c = 0; c < columns.size(); ++c) {
+    ASSERT_TRUE(SameScratch(columns[c], before[c])) << label << ": element 0 of array " << c;
+  }
+}
+
+std::vector<Column> RandomSet(RandomColumns& gen, const std::vector<int32_t>& types, int32_t rows, uint32_t spread,
+                              int followers) {
+  std::vector<Column> cols;
+  for (int32_t type : types) cols.push_back(gen.Make(type, 1 + static_cast<int32_t>(gen.Pick(2)), rows, spread));
+  for (int f = 0; f < followers; ++f) cols.push_back(gen.Make(kEveryType[gen.Pick(8)], 1, rows, 1000));
+  std::vector<int32_t> id(static_cast<size_t>(rows));
+  for (int32_t i = 0; i < rows; ++i) id[static_cast<size_t>(i)] = i;
+  cols.push_back(ScalarColumn<int32_t>(kListLongint, 1, id));
+  return cols;
+}
+
+TEST(SortEngineProperties, EveryTypeAloneAndBeforeAnother) {
+  RandomColumns gen(21);
+  for (int32_t type : kEveryType) {
+    for (int32_t rows : {0, 1, 2, 3, 40, 2000}) {
+      for (uint32_t spread : {1u, 3u, 9u}) {
+        const std::string label = "type " + std::to_string(type) + " rows " + std::to_string(rows) + " spread " +
+                                  std::to_string(spread);
+        SortAndCheck(RandomSet(gen, {type}, rows, spread, 2), 1, rows, label);
+        SortAndCheck(RandomSet(gen, {type, kListLongint}, rows, spread, 1), 2, rows, label + " two levels");
+      }
+    }
+  }
+}
+
+TEST(SortEngineProperties, FifteenLevelsOfMixedTypes) {
+  RandomColumns gen(33);
+  for (int32_t rows : {0, 1, 2, 3, 500, 32767}) {
+    for (uint32_t spread : {1u, 2u, 4u}) {
+      std::vector<int32_t> types;
+      for (int k = 0; k < kMaxSortKeyLevels; ++k) types.push_back(kEveryType[gen.Pick(8)]);
+      SortAndCheck(RandomSet(gen, types, rows, spread, 4), kMaxSortKeyLevels, rows,
+                   "rows " + std::to_string(rows) + " spread " + std::to_string(spread));
+    }
+  }
+}
+
+TEST(SortEngineProperties, LargeSetsWithFewKeys) {
+  RandomColumns gen(45);
+  const std::vector<std::vector<int32_t>> keySets = {
+      {kListLongint}, {kListString, kListDate}, {kListText, kListReal, kListInteger}, {kListBoolean, kListDouble}};
+  for (const auto& keys : keySets) {
+    for (uint32_t spread : {1u, 5u, 100000u}) {
+      SortAndCheck(RandomSet(gen, keys, 32767, spread, 6), static_cast<int16_t>(keys.size()), 32767,
+                   std::to_string(keys.size()) + " keys from type " + std::to_string(keys[0]) + " spread " +
+                       std::to_string(spread));
+    }
+  }
+}
+
+TEST(SortEngine, NaNSortsAfterEveryNumberAndFormsNoRun) {
+  for (int32_t type : {kListReal, kListDouble}) {
+    const std::vector<double> keys = {3, kNaN, -std::numeric_limits<double>::infinity(), kNaN, 1, 3, kNaN,
+                                      std::numeric_limits<double>::infinity()};
+    std::vector<Column> up{ScalarColumn<double>(type, 1, keys),
+                           ScalarColumn<int32_t>(kListLongint, 2, {1, 2, 3, 4, 5, 6, 7, 8})};
+    Sort(up, 2, 8);
+    const auto got = Rows<double>(up[0], 8);
+    for (int r = 0; r < 5; ++r) EXPECT_FALSE(std::isnan(got[r])) << r;
+    for (int r = 5; r < 8; ++r) EXPECT_TRUE(std::isnan(got[r])) << r;
+    EXPECT_EQ(got[0], -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(got[4], std::numeric_limits<double>::infinity());
+    // The two 3s form a run that the second key orders; the NaN rows keep their own values.
+    const auto second = Rows<int32_t>(up[1], 8);
+    EXPECT_EQ(second[2], 6);
+    EXPECT_EQ(second[3], 1);
+
+    std::vector<Column> down{ScalarColumn<double>(type, 2, keys)};
+    Sort(down, 1, 8);
+    const auto mirrored = Rows<double>(down[0], 8);
+    for (int r = 0; r < 3; ++r) EXPECT_TRUE(std::isnan(mirrored[r])) << r;
+    EXPECT_EQ(mirrored[3], std::numeric_limits<double>::infinity());
+    EXPECT_EQ(mirrored[7], -std::numeric_limits<double>::infinity());
+  }
+}
+
+TEST(SortEngine, PartitionKeepsNaNOnItsSide) {
+  const std::vector<double> keys = {kNaN, 2, kNaN, -1, 7, kNaN, 0, 2, 5};
+  const int32_t n = static_cast<int32_t>(keys.size());
+  for (int32_t direction : {1, 2}) {
+    for (uint32_t seed : {1u, 99u, 12345u}) {
+      std::vector<Column> cols{ScalarColumn<double>(kListReal, direction, keys)};
+      std::vector<uint64_t> block((SortDescriptorSize(1) + 7) / 8);
+      auto* d = reinterpret_cast<SortDescriptor*>(block.data());
+      *d = SortDescriptor{1, 1, 0, n};
+      SortEntries(d)[0] = SortKeyEntry{cols[0].bytes.data(), kListReal, direction, 0};
+      SetSortGeneratorState(seed);
+      const int32_t m = direction == 1 ? PartitionRealAscending(d, SortEntries(d), 1, n)
+                                       : PartitionRealDescending(d, SortEntries(d), 1, n);
+      ASSERT_TRUE(m >= 1 && m <= n);
+      for (int32_t r = 1; r <= n; ++r) {
+        const int c = ReferenceCompare(cols[0], r, m);
+        if (r < m) {
+          EXPECT_NE(c, 1) << "direction " << direction << " seed " << seed << " row " << r;
+        } else if (r > m) {
+          EXPECT_NE(c, -1) << "direction " << direction << " seed " << seed << " row " << r;
+        }
+      }
+    }
+  }
+}
+
+TEST(SortEngine, TwoEntriesOverOneArrayMoveItOnce) {
+  std::vector<Column> cols{ScalarColumn<int32_t>(kListLongint, 1, {4, 1, 3, 2}),
+                           ScalarColumn<int32_t>(kListLongint, 1, {40, 10, 30, 20})};
+  std::vector<uint64_t> block((SortDescriptorSize(3) + 7) / 8);
+  auto* d = reinterpret_cast<SortDescriptor*>(block.data());
+  *d = SortDescriptor{3, 1, 0, 4};
+  SortEntries(d)[0] = SortKeyEntry{cols[0].bytes.data(), kListLongint, 1, 0};
+  SortEntries(d)[1] = SortKeyEntry{cols[1].bytes.data(), kListLongint, 1, 0};
+  SortEntries(d)[2] = SortKeyEntry{cols[1].bytes.data(), kListLongint, 1, 0};
+  SortRange range{1, 4};
+  SortByKeyLevel(d, &range, -1);
+  EXPECT_EQ(Rows<int32_t>(cols[0], 4), (std::vector<int32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(Rows<int32_t>(cols[1], 4), (std::vector<int32_t>{10, 20, 30, 40}));
+}
+
+TEST(SortEngine, OneLevelSortMovesFromTheCurrentLevel) {
+  // A deeper level's range sort leaves the arrays of earlier levels alone.
+  std::vector<Column> cols{ScalarColumn<int32_t>(kListLongint, 1, {7, 7, 7, 9}),
+                           ScalarColumn<int32_t>(kListLongint, 2, {1, 3, 2, 0}),
+                           ScalarColumn<int16_t>(kListInteger, 1, {10, 30, 20, 0})};
+  std::vector<uint64_t> block((SortDescriptorSize(3) + 7) / 8);
+  auto* d = reinterpret_cast<SortDescriptor*>(block.data());
+  *d = SortDescriptor{3, 2, 1, 4};
+  for (int i = 0; i < 3; ++i) {
+    SortEntries(d)[i] = SortKeyEntry{cols[i].bytes.data(), cols[i].type, cols[i].direction, 0};
+  }
+  SortRangeDescending(d, &SortEntries(d)[1], 1, 3);
+  EXPECT_EQ(Rows<int32_t>(cols[0], 4), (std::vector<int32_t>{7, 7, 7, 9}));
+  EXPECT_EQ(Rows<int32_t>(cols[1], 4), (std::vector<int32_t>{3, 2, 1, 0}));
+  EXPECT_EQ(Rows<int16_t>(cols[2], 4), (std::vector<int16_t>{30, 20, 10, 0}));
+  SortRangeAscending(d, &SortEntries(d)[1], 1, 4);
+  EXPECT_EQ(Rows<int32_t>(cols[1], 4), (std::vector<int32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(Rows<int16_t>(cols[2], 4), (std::vector<int16_t>{0, 10, 20, 30}));
 }
 
 }  // namespace
