@@ -30,6 +30,10 @@ class GridKeys : public GridTest {
       if (it->code == code) return it->reply;
     return -1;
   }
+  std::vector<int16_t> Selected() {
+    Run("array picked: integer[0]\nGridmere.GetSelectedRows(area; picked)");
+    return host().GetIntegerArray("picked");
+  }
   // The sorted column is the sorting code's to set; these tests set it directly.
   void SortedBy(int16_t column) {
     const_cast<gridmere::ListAreaRecord&>(Record()).sortedColumn = column;
@@ -99,6 +103,17 @@ TEST_F(GridKeys, ArrowsOnlyScrollInMultipleRowMode) {
   EXPECT_EQ(Record().lastVisibleRow, 39);
   Keys("presskey(\"up\"; \"option\")");
   EXPECT_EQ(Record().firstVisibleRow, 0);
+  // Type-ahead only scrolls here: a row below the visible ones comes to the bottom.
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) names.push_back(std::string(1, char('a' + i / 2)) + std::to_string(i));
+  host().SetTextArray("letters", names);
+  Run("Gridmere.RemoveColumns(area; 1; 1)");
+  ASSERT_EQ(Number("Gridmere.SetArrays(area; 1; 1; letters)"), 0);
+  Update();
+  SortedBy(0);
+  Keys("typetext(\"p\")");
+  EXPECT_EQ(Record().lastVisibleRow, 30);   // "p30", the first not smaller than "P"
+  EXPECT_TRUE(Selected().empty());
 }
 
 TEST_F(GridKeys, TypeAheadFindsTheFirstRowNotSmaller) {
