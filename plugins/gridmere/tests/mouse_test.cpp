@@ -25,7 +25,10 @@ class GridMouse : public GridTest {
   void ExpectSameAsFreshDraw() {
     std::vector<uint32_t> shown = Pixels(kAreaRect);
     Update();
-    EXPECT_TRUE(Pixels(kAreaRect) == shown);
+    std::vector<uint32_t> fresh = Pixels(kAreaRect);
+    size_t differ = 0;
+    for (size_t i = 0; i < fresh.size(); ++i) differ += fresh[i] != shown[i];
+    EXPECT_EQ(differ, 0u) << "pixels that differ from a fresh draw";
   }
   ShortRect BarRect(ControlRef bar) {
     ShortRect r;
@@ -59,6 +62,25 @@ TEST_F(GridMouse, ScrollBarPartsAndPageDownStopsAtTheEnd) {
   ScriptMouseClick(Global(h, bar.top + 5), 1, 0);
   Serve();
   EXPECT_EQ(Record().firstVisibleRow, 40 - Record().visibleRowCount - 1);
+  ExpectSameAsFreshDraw();
+}
+
+TEST_F(GridMouse, HorizontalBarScrollsByColumns) {
+  BindSample(5);
+  ASSERT_EQ(Number("Gridmere.InsertArrays(area; 3; 4; counts; names; counts; names)"), 0);
+  Run("Gridmere.SetColumnWidths(area; 1; 6; 120; 120; 120; 120; 120; 120)");
+  Update();
+  ASSERT_NE(Record().horizontalBar, 0u);
+  ShortRect bar = BarRect(Record().horizontalBar);
+  int v = (bar.top + bar.bottom) / 2;
+  ScriptMouseClick(Global(bar.right - 5, v), 1, 0);   // right arrow
+  Serve();
+  EXPECT_EQ(Record().firstScrollColumn, 1);
+  EXPECT_EQ(GetControlValue(Record().horizontalBar), 1);
+  ExpectSameAsFreshDraw();
+  ScriptMouseClick(Global(bar.left + 5, v), 1, 0);    // left arrow
+  Serve();
+  EXPECT_EQ(Record().firstScrollColumn, 0);
   ExpectSameAsFreshDraw();
 }
 
