@@ -77,6 +77,28 @@ TEST_F(GridSelection, DragSelectsTheSpanUnderThePointer) {
   EXPECT_EQ(Selected(), (std::vector<int16_t>{2, 3, 4, 5}));
 }
 
+// Held below the list, the selection grows a row at a time and the rows scroll up.
+TEST_F(GridSelection, DragBelowTheListScrolls) {
+  BindSample(30);
+  Run("Gridmere.SetRowOptions(area; 1; 0; 0; 0; 1; 0)");
+  Update();
+  ShortPoint from = CellPoint(1, 2);
+  ShortPoint below = Global(Record().columnLeft[0] + 5, Record().listRect.bottom + 5);
+  MouseScriptStep steps[] = {{1, from, 1, 0, 0}, {1, below, 1, 0, 0}, {20, below, 1, 0, 0},
+                             {1, below, 0, 0, 0}};
+  ScriptMousePath(steps, 4);
+  Serve();
+  std::vector<int16_t> rows = Selected();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.front(), 2);
+  EXPECT_GT(rows.back(), Record().visibleRowCount);
+  for (size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i], rows[i - 1] + 1);
+  EXPECT_EQ(Record().lastVisibleRow, rows.back() - 1);
+  std::vector<uint32_t> shown = Pixels(Record().listRect);
+  Update();
+  EXPECT_TRUE(Pixels(Record().listRect) == shown);
+}
+
 TEST_F(GridSelection, SingleRowModeCommandDeselects) {
   BindSample(5);
   Run("Gridmere.SetRowOptions(area; 0; 1; 0; 0; 1; 0)");
