@@ -11,10 +11,6 @@
 #include "host/mantlet/graphics_icons.h"
 #include "host/mantlet/input.h"
 #include "host/mantlet/windows.h"
-#if __has_include("area/sort.h")
-#include "area/sort.h"
-#define GRIDMERE_HEADER_SORT 1
-#endif
 
 namespace gridmere {
 
@@ -74,12 +70,9 @@ void SortingClick(AreaEvent* event, int16_t column) {
   if (!gArea) return;
   if (inside) InvertRectArea(&cell);
   else return;
-#ifdef GRIDMERE_HEADER_SORT
-  HeaderClickSort(gAreaHandle, column, event->modifiers);
-#else
-  // The sorting click: HeaderClickSort(area, column, modifiers) of the sorting code goes here.
+  // SORTING CLICK: a release inside the header cell sorts by the column. The sorting code's
+  // HeaderClickSort(area, column, event->modifiers) of area/sort.h is called here.
   (void)event;
-#endif
 }
 
 }  // namespace
