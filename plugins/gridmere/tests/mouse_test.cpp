@@ -113,6 +113,25 @@ TEST_F(GridMouse, HeaderDividerResizesWithinTwoPixels) {
   EXPECT_EQ(host().GetLongint("GRQEvt"), 99);
 }
 
+TEST_F(GridMouse, WidthBoxTogglesOnARelease) {
+  BindSample(5);
+  Run("Gridmere.SetColumnOptions(area; 1; 0; 1; 0; 1; 0; 0)");
+  Update();
+  ShortRect box = Record().widthBoxRect;
+  ASSERT_LT(box.left, box.right);
+  ShortPoint in = Global((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+  ScriptMouseClick(in, 2, 0);
+  Serve();
+  EXPECT_EQ(Record().widthNumbers, 1);
+  ExpectSameAsFreshDraw();
+  // Released outside the box: nothing.
+  Drag(in, Global(box.left - 40, box.bottom + 40));
+  EXPECT_EQ(Record().widthNumbers, 1);
+  ScriptMouseClick(in, 2, 0);
+  Serve();
+  EXPECT_EQ(Record().widthNumbers, 0);
+}
+
 TEST_F(GridMouse, LockHandleToTheFarLeftUnlocks) {
   BindSample(5);
   ASSERT_EQ(Number("Gridmere.InsertArrays(area; 3; 3; counts; names; counts)"), 0);
