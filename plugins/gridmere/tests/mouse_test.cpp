@@ -65,6 +65,18 @@ TEST_F(GridMouse, ScrollBarPartsAndPageDownStopsAtTheEnd) {
   ExpectSameAsFreshDraw();
 }
 
+TEST_F(GridMouse, ThumbDragScrollsToItsValue) {
+  BindSample(40);
+  Update();
+  ShortRect bar = BarRect(Record().verticalBar);
+  int h = (bar.left + bar.right) / 2;
+  // The thumb sits just below the up arrow at the top.
+  Drag(Global(h, bar.top + 22), Global(h, (bar.top + bar.bottom) / 2 + 10));
+  EXPECT_GT(Record().firstVisibleRow, 0);
+  EXPECT_EQ(GetControlValue(Record().verticalBar), Record().firstVisibleRow);
+  ExpectSameAsFreshDraw();
+}
+
 TEST_F(GridMouse, HorizontalBarScrollsByColumns) {
   BindSample(5);
   ASSERT_EQ(Number("Gridmere.InsertArrays(area; 3; 4; counts; names; counts; names)"), 0);
