@@ -97,11 +97,14 @@ class ScriptedFtpPeer {
     thread_ = std::thread([this, greeting, answers] { run(greeting, answers); });
   }
   ~ScriptedFtpPeer() {
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
     close(listener_);
     winsock::WinSockClearPortMap();
   }
+  // The lines the peer read, once it has read them all: a client may close the connection right
+  // after its last command, before the peer has taken that command in.
   std::vector<std::string> Lines() {
+    if (thread_.joinable()) thread_.join();
     std::lock_guard<std::mutex> hold(mutex_);
     return lines_;
   }

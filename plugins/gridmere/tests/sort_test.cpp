@@ -367,4 +367,33 @@ TEST_F(GridSort, HeaderClicksInEachMode) {
   }
 }
 
+// The same through the scripted mouse and the form's events: a click in the second header
+// cell sorts by it, with Option downwards, and the shown area is what a fresh draw shows.
+TEST_F(GridSort, HeaderClickThroughTheForm) {
+  BindThree({2, 3, 1}, {"b", "c", "a"}, {3, 2, 1});
+  Update();
+  auto serve = [&] {
+    for (int i = 0; i < 400 && InputScriptActive() && !MouseScriptUsedUp(); ++i) {
+      form().RunEvents(50);
+      host().AdvanceTicks(1);
+    }
+    form().RunEvents(50);
+  };
+  int v = (Record().headerRect.top + Record().headerRect.bottom) / 2;
+  int h = (Record().columnLeft[1] + Record().columnLeft[2]) / 2;
+  for (uint16_t modifiers : {uint16_t(0), uint16_t(kModOption)}) {
+    host().SetLongint("GRQEvt", 99);
+    ScriptMouseClick(Global(h, v), 2, modifiers);
+    serve();
+    std::vector<std::string> want = modifiers ? std::vector<std::string>{"c", "b", "a"}
+                                              : std::vector<std::string>{"a", "b", "c"};
+    EXPECT_EQ(host().GetTextArray("t"), want);
+    EXPECT_EQ(Record().sortedColumn, 1);
+    EXPECT_EQ(host().GetLongint("GRQEvt"), -1);
+    std::vector<uint32_t> shown = Pixels(kAreaRect);
+    Update();
+    EXPECT_EQ(shown == Pixels(kAreaRect), true) << "the area differs from a fresh draw";
+  }
+}
+
 }  // namespace
