@@ -162,6 +162,26 @@ TEST_F(GridSortDialog, FailedSortAnswersZero) {
   EXPECT_EQ(Record().sortedColumn, -1);
 }
 
+// A Command-click in the header opens the dialog when asked; OK sorts and reports -6.
+TEST_F(GridSortDialog, CommandClickInTheHeader) {
+  Run("Gridmere.SetSortOptions(area; 0; 1; 1; \"\"; 0)");
+  host().SetLongint("GRQEvt", 99);
+  int v = (Record().headerRect.top + Record().headerRect.bottom) / 2;
+  ScriptMouseClick(Global(Record().columnLeft[0] + 10, v), 2, kModCommand);
+  ScriptMouseRest(4);
+  Drag(ColumnRow(1), LevelRow(0));
+  Click(Ok());
+  for (int i = 0; i < 400 && InputScriptActive() && !MouseScriptUsedUp(); ++i) {
+    form().RunEvents(50);
+    host().AdvanceTicks(1);
+  }
+  form().RunEvents(50);
+  EXPECT_EQ(Spec(), "2 0 0 0");
+  EXPECT_EQ(host().GetLongintArray("counts"), (std::vector<int32_t>{1, 1, 3, 4}));
+  EXPECT_EQ(host().GetLongint("GRQEvt"), -6);
+  EXPECT_FALSE(gSeen.called);
+}
+
 TEST_F(GridSortDialog, ColumnListScrolls) {
   std::string bind = "Gridmere.SetArrays(area; 1; 15";
   for (int i = 0; i < 15; ++i) bind += "; counts";
