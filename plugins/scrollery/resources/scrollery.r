@@ -26,18 +26,19 @@ resource 'DLOG' 16001 "Pick list"
   pstring ""
 end
 
-# Items less one; per item a 4-byte placeholder, a rectangle, the kind and its text (padded to
-# an even length). 1 OK, 2 Cancel, 3-6 extra buttons, 7 the prompt, 8 the list.
+# Items less one; per item a 4-byte placeholder, a rectangle, the kind and its text (a text of
+# odd length is followed by one padding byte). 1 OK, 2 Cancel, 3-6 extra buttons, 7 the prompt,
+# 8 the list.
 resource 'DITL' 16001 "Pick list"
   le16 7
   le32 0  le16 230 200 251 290  byte 4  pstring "OK"
-  le32 0  le16 230 100 251 190  byte 4  pstring "Cancel"  byte 0
-  le32 0  le16 230 10 251 90    byte 4  pstring ""  byte 0
-  le32 0  le16 230 10 251 90    byte 4  pstring ""  byte 0
-  le32 0  le16 230 10 251 90    byte 4  pstring ""  byte 0
-  le32 0  le16 230 10 251 90    byte 4  pstring ""  byte 0
-  le32 0  le16 4 9 21 200       byte 8  pstring "Choose a row:"
-  le32 0  le16 27 6 222 294     byte 0  pstring ""  byte 0
+  le32 0  le16 230 100 251 190  byte 4  pstring "Cancel"
+  le32 0  le16 230 10 251 90    byte 4  pstring ""
+  le32 0  le16 230 10 251 90    byte 4  pstring ""
+  le32 0  le16 230 10 251 90    byte 4  pstring ""
+  le32 0  le16 230 10 251 90    byte 4  pstring ""
+  le32 0  le16 4 9 21 200       byte 8  pstring "Choose a row:"  byte 0
+  le32 0  le16 27 6 222 294     byte 0  pstring ""
 end
 
 # Colour names, and the palette their entries come from (16-byte header with the count, then
