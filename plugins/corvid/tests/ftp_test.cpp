@@ -97,13 +97,17 @@ class ScriptedFtpPeer {
     thread_ = std::thread([this, greeting, answers] { run(greeting, answers); });
   }
   ~ScriptedFtpPeer() {
-    thread_.join();
+    Finish();
     close(listener_);
     winsock::WinSockClearPortMap();
   }
   std::vector<std::string> Lines() {
     std::lock_guard<std::mutex> hold(mutex_);
     return lines_;
+  }
+  // Waits until the peer has read its last line (or the connection ended).
+  void Finish() {
+    if (thread_.joinable()) thread_.join();
   }
 
  private:
@@ -197,6 +201,9 @@ TEST(FtpControl, RepliesInOneSegmentAndMacBinaryQueries) {
   ASSERT_EQ(host.Run("status := Corvid.FtpNoop(session)"), "");
   EXPECT_EQ(host.GetLongint("status"), 10055);  // the 502 answers the third
   ASSERT_EQ(host.Run("status := Corvid.FtpLogout(session)"), "");
+  // The reply that QUIT reads was sent for the third NOOP, so the peer may not have read the
+  // QUIT yet when the logout returns.
+  peer.Finish();
   EXPECT_EQ(peer.Lines(), (std::vector<std::string>{"USER carol", "MACB", "MACB", "NOOP", "NOOP", "NOOP",
                                                     "QUIT"}));
 }
