@@ -7,6 +7,7 @@
 #include "plugins/corvid/ftp/ftp_commands.h"
 #include "plugins/corvid/net/ping.h"
 #include "plugins/corvid/mail/pop3_commands.h"
+#include "plugins/corvid/mail/saved_message_commands.h"
 #include "plugins/corvid/net/time_protocol.h"
 
 namespace corvid {
@@ -65,20 +66,20 @@ const CommandEntry kCommands[kLastSelector + 1] = {
     /* 39 */ {1, 0, CommandPop3MessageInfo},
     /* 40 */ {1, 0, CommandPop3ListRange},
     /* 41 */ {1, 0, CommandPop3MessageText},
-    /* 42 */ {1, 0, nullptr},
+    /* 42 */ {1, 0, CommandPop3HeaderValues},
     /* 43 */ {1, 0, CommandPop3Noop},
     /* 44 */ {1, 0, CommandPop3FindUniqueId},
     /* 45 */ {1, 0, CommandPop3Download},
-    /* 46 */ {0, 0, nullptr},
-    /* 47 */ {0, 0, nullptr},
-    /* 48 */ {0, 0, nullptr},
-    /* 49 */ {0, 0, nullptr},
-    /* 50 */ {0, 0, nullptr},
-    /* 51 */ {0, 0, nullptr},
-    /* 52 */ {0, 0, nullptr},
-    /* 53 */ {0, 0, nullptr},
-    /* 54 */ {0, 0, nullptr},
-    /* 55 */ {0, 0, nullptr},
+    /* 46 */ {0, 0, CommandSavedAttachmentCount},
+    /* 47 */ {0, 0, CommandSavedHeader},
+    /* 48 */ {0, 0, CommandSavedSizes},
+    /* 49 */ {0, 0, CommandSavedHeaderText},
+    /* 50 */ {0, 0, CommandSavedBodyText},
+    /* 51 */ {0, 0, CommandSavedRawText},
+    /* 52 */ {0, 0, CommandExtractAttachments},
+    /* 53 */ {0, 0, CommandDeleteSavedMessage},
+    /* 54 */ {0, 0, CommandGetMailFolders},
+    /* 55 */ {0, 0, CommandSetMailFolders},
     /* 56 */ {1, 0, CommandFtpLogin},
     /* 57 */ {1, 0, CommandFtpLogout},
     /* 58 */ {1, 0, CommandFtpReceive},

@@ -266,10 +266,7 @@ void LayoutList() {
   d.extendRow = 0;
   if (s->multipleSelection) {
     PickSettings* grown = GrowSelection(s, rows);
-    if (grown) {
-      s = grown;
-      d.settingsLocked = true;
-    }
+    if (grown) s = grown;
     d.chosenRow = 0;
     if (!s->preselection || s->preselectionCount == 0) {
       SetRowSelected(s, 0, true);
@@ -503,8 +500,6 @@ int16_t RunPickList(PickSettings* settings, VariableRecord** variables) {
       ClosePickDialog();
     }
   }
-  if (d.settingsLocked) UnlockSettings(CurrentSettings());
-  d.settingsLocked = false;
   for (int i = 0; i < kMaxColumns; ++i) UnlockVariableArray(variables[i]);
   if (IsValidDrawingPort(savedPort)) SetCurrentDrawingPort(savedPort);
   SetClipRegion(savedClip);

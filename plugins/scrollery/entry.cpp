@@ -204,9 +204,8 @@ void RunCommand(int32_t selector, void** params, ResultCell* result, int slot) {
       for (int i = 0; i < kMaxColumns; ++i) vars[i] = static_cast<VariableRecord*>(params[i]);
       g->dialogBusy = 1;
       gRunning = s;
-      UnlockBlock(h);
-      int16_t chosen = RunPickList(s, vars);  // may grow the block for the selection bits
-      LockBlock(h);
+      // The block stays locked while the dialog runs (it grows only through GrowSelection).
+      int16_t chosen = RunPickList(s, vars);
       s = static_cast<PickSettings*>(BlockData(h));
       gRunning = nullptr;
       Globals()->dialogBusy = 0;
@@ -379,13 +378,15 @@ BlockHandle SettingsHandle(PickSettings* s) {
 }
 
 // The running dialog's settings, grown to hold the selection bits of `rows` rows and locked
-// until the dialog ends (UnlockSettings); null when memory is short.
+// again; null when memory is short.
 PickSettings* GrowSelection(PickSettings* s, int32_t rows) {
   BlockHandle h = SettingsHandle(s);
   if (!h) return nullptr;
   int32_t bytes = rows / 8 + 1;
-  if (ResizeRelocatableBlock(h, int32_t(sizeof(PickSettings)) + bytes) != 0) return nullptr;
+  UnlockBlock(h);
+  LayerError grown = ResizeRelocatableBlock(h, int32_t(sizeof(PickSettings)) + bytes);
   LockBlock(h);
+  if (grown != 0) return nullptr;
   s = static_cast<PickSettings*>(BlockData(h));
   s->selectionBytes = int16_t(bytes);
   ClearRowSelection(s);
@@ -393,9 +394,7 @@ PickSettings* GrowSelection(PickSettings* s, int32_t rows) {
   return s;
 }
 
-void UnlockSettings(PickSettings* s) {
-  if (BlockHandle h = SettingsHandle(s)) UnlockBlock(h);
-}
+
 
 }  // namespace scrollery
 

@@ -167,7 +167,6 @@ struct PickDialogState {
   int16_t typeAheadRow;
   uint32_t typeAheadTime;
   bool widthNumbers;
-  bool settingsLocked;  // the settings grew for the selection bits and stay locked meanwhile
   int16_t searchIndex;  // 0-based search column, -1 none
 
   SortDescriptor* columns() { return reinterpret_cast<SortDescriptor*>(columnsBlock); }
@@ -185,7 +184,6 @@ void ResetPickSettings(PickSettings* s);
 void ClearRowSelection(PickSettings* s);
 bool RowSelected(PickSettings* s, int32_t row);
 PickSettings* GrowSelection(PickSettings* s, int32_t rows);
-void UnlockSettings(PickSettings* s);
 void SetRowSelected(PickSettings* s, int32_t row, bool on);
 
 

@@ -6,9 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "host/mantlet/memory.h"
 #include "plugins/corvid/host_entry.h"
+#include "plugins/corvid/mail/message_decoder.h"
+#include "plugins/corvid/mail/message_reader.h"
 #include "plugins/corvid/net/names.h"
 #include "plugins/corvid/mail/pop3_session.h"
 #include "plugins/corvid/status_texts.h"
@@ -276,6 +280,97 @@ Status CommandPop3MessageText(ToolkitContext* context, void** params, ResultCell
   return 0;
 }
 
+namespace {
+
+// Element `column` of row `row` of a two-dimensional array of string or text rows.
+Status setCell(HostArray* values, int32_t row, int32_t column, const std::string& text) {
+  HostArray line;
+  {
+    BlockLock lock(values->data);
+    memcpy(&line, static_cast<uint8_t*>(BlockData(values->data)) + size_t(row) * sizeof line, sizeof line);
+  }
+  int32_t n = int32_t(std::min<size_t>(text.size(), size_t(kMaxText)));
+  return SetArrayText(column, reinterpret_cast<const uint8_t*>(text.data()), n, &line);
+}
+
+// The values of the header names for one message, read from its header block.
+Status headerValuesOf(Pop3Session* session, uint32_t number, const HostArray* names,
+                      std::vector<std::string>* values, bool* any) {
+  *any = false;
+  ToolkitFileRef file;
+  Status s = CreateTempFile(&file);
+  if (s) return s;
+  s = Pop3Retrieve(session, true, number, file);
+  MessageReader reader;
+  if (!s) s = reader.Open(file);
+  for (int32_t i = 1; !s && i <= names->count; i++) {
+    uint8_t name[256];
+    GetArrayText(i, name, 64, names);
+    if (name[0] == 0) continue;
+    std::string value;
+    Status h = reader.MessageHeaderValue(std::string(reinterpret_cast<char*>(name + 1), name[0]), &value);
+    if (h == StatusNoSuchHeader) continue;
+    if (h) s = h;
+    else {
+      (*values)[size_t(i - 1)] = value;
+      *any = true;
+    }
+  }
+  reader.Close();
+  ReleaseFileRef(&file);
+  return s;
+}
+
+}  // namespace
+
+Status CommandPop3HeaderValues(ToolkitContext* context, void** params, ResultCell*) {
+  int32_t* ref = static_cast<int32_t*>(params[0]);
+  int32_t first = *static_cast<int32_t*>(params[1]);
+  int32_t last = *static_cast<int32_t*>(params[2]);
+  HostArray* names = static_cast<HostArray*>(params[3]);
+  HostArray* numbers = static_cast<HostArray*>(params[4]);
+  HostArray* ids = static_cast<HostArray*>(params[5]);
+  HostArray* values = static_cast<HostArray*>(params[6]);
+  ObjectUse use(*ref, ObjectKind::Pop3Session);
+  Pop3Session* session;
+  if (Status s = checkPop3Ref(context, ref, &use, &session)) return s;
+  uint8_t rowType = TwoDimRowType(values);
+  if ((names->type != kTypeStringArray && names->type != kTypeTextArray) ||
+      numbers->type != kTypeLongintArray || ids->type != kTypeStringArray ||
+      (rowType != kTypeStringArray && rowType != kTypeTextArray))
+    return StatusBadArrayType;
+  if (first <= 0) return StatusPop3BadNumber;
+  if (last < first) return ResizeTwoDimArray(0, 0, values);
+  uint32_t count = 0, total = 0;
+  if (Status s = Pop3Stat(session, &count, &total)) return s;
+  if (count < uint32_t(last)) last = int32_t(count);
+  if (last < first) return StatusPop3BadNumber;
+  int32_t n = last - first + 1;
+  int32_t h = names->count;
+  Status s = ResizeHostArray(n, numbers);
+  if (!s) s = ResizeHostArray(n, ids);
+  if (!s) s = ResizeTwoDimArray(h, n, values);
+  int32_t taken = 0;
+  for (int32_t k = first; !s && k <= last; k++) {
+    std::vector<std::string> found(size_t(std::max(h, 0)));
+    bool any = false;
+    s = headerValuesOf(session, uint32_t(k), names, &found, &any);
+    if (s || !any) continue;  // a message without any of the headers takes no column
+    taken++;
+    // Every cell of the column is written, so nothing of a message skipped before remains.
+    for (int32_t i = 1; !s && i <= h; i++) s = setCell(values, i, taken, found[size_t(i - 1)]);
+    setLongint(numbers, taken, k);
+    char id[kPop3MaxUniqueId + 1];
+    if (Pop3ListOne(session, uint32_t(k), nullptr, id) != 0) id[0] = 0;
+    if (!s) s = SetArrayText(taken, reinterpret_cast<const uint8_t*>(id), int32_t(strlen(id)), ids);
+  }
+  if (!s) s = ResizeHostArray(taken, numbers);
+  if (!s) s = ResizeHostArray(taken, ids);
+  if (!s) s = ResizeTwoDimArray(h, taken, values);
+  if (s) ResizeTwoDimArray(0, 0, values);
+  return s;
+}
+
 Status CommandPop3FindUniqueId(ToolkitContext* context, void** params, ResultCell*) {
   int32_t* ref = static_cast<int32_t*>(params[0]);
   const uint8_t* uniqueId = static_cast<const uint8_t*>(params[1]);
@@ -342,7 +437,7 @@ Status CommandPop3Download(ToolkitContext* context, void** params, ResultCell*) 
       char name[kMaxFileNameLength + 1];
       FileRefNameC(file, name, kMaxFileNameLength);
       FolderRef folder = FolderOfFileRef(file);
-      s = CreateUniqueFile(&file, &folder, name, creator, type);
+      s = CreateFittingVariant(&file, folder, name, creator, type);
     }
   }
   if (s) return s;

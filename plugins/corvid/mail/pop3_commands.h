@@ -14,6 +14,7 @@ Status CommandPop3Reset(ToolkitContext* context, void** params, ResultCell* resu
 Status CommandPop3MessageInfo(ToolkitContext* context, void** params, ResultCell* result);
 Status CommandPop3ListRange(ToolkitContext* context, void** params, ResultCell* result);
 Status CommandPop3MessageText(ToolkitContext* context, void** params, ResultCell* result);
+Status CommandPop3HeaderValues(ToolkitContext* context, void** params, ResultCell* result);
 Status CommandPop3Noop(ToolkitContext* context, void** params, ResultCell* result);
 Status CommandPop3FindUniqueId(ToolkitContext* context, void** params, ResultCell* result);
 Status CommandPop3Download(ToolkitContext* context, void** params, ResultCell* result);

@@ -31,10 +31,6 @@ TEST_F(Dispatch, SelectorsOutsideTheTableLeaveTheResult) {
   }
 }
 
-TEST_F(Dispatch, CommandsNotBuiltAnswerNoSuchCommand) {
-  for (int32_t selector : {46, 53, 54}) EXPECT_EQ(plugin.Call(selector, {}), 10001) << selector;
-}
-
 TEST_F(Dispatch, ConstantsAndTheTimeout) {
   int16_t value = 77;
   EXPECT_EQ(plugin.Call(11, {&value}), 0);
@@ -148,7 +144,7 @@ TEST(DispatchGate, FailedStartupClosesTheNetworkCommands) {
   int16_t value = 1;
   EXPECT_EQ(plugin.Call(11, {&value}), 0);  // commands without the network still run
   EXPECT_EQ(plugin.Call(68, {&value}), 0);
-  EXPECT_EQ(plugin.Call(46, {}), 10001);
+  EXPECT_EQ(plugin.Call(75, {}), 0);
   plugin.Stop();
 }
 

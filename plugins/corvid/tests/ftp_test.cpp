@@ -97,17 +97,16 @@ class ScriptedFtpPeer {
     thread_ = std::thread([this, greeting, answers] { run(greeting, answers); });
   }
   ~ScriptedFtpPeer() {
-    Finish();
+    if (thread_.joinable()) thread_.join();
     close(listener_);
     winsock::WinSockClearPortMap();
   }
+  // The lines the peer read, once it has read them all: a client may close the connection right
+  // after its last command, before the peer has taken that command in.
   std::vector<std::string> Lines() {
+    if (thread_.joinable()) thread_.join();
     std::lock_guard<std::mutex> hold(mutex_);
     return lines_;
-  }
-  // Waits until the peer has read its last line (or the connection ended).
-  void Finish() {
-    if (thread_.joinable()) thread_.join();
   }
 
  private:
@@ -201,9 +200,6 @@ TEST(FtpControl, RepliesInOneSegmentAndMacBinaryQueries) {
   ASSERT_EQ(host.Run("status := Corvid.FtpNoop(session)"), "");
   EXPECT_EQ(host.GetLongint("status"), 10055);  // the 502 answers the third
   ASSERT_EQ(host.Run("status := Corvid.FtpLogout(session)"), "");
-  // The reply that QUIT reads was sent for the third NOOP, so the peer may not have read the
-  // QUIT yet when the logout returns.
-  peer.Finish();
   EXPECT_EQ(peer.Lines(), (std::vector<std::string>{"USER carol", "MACB", "MACB", "NOOP", "NOOP", "NOOP",
                                                     "QUIT"}));
 }

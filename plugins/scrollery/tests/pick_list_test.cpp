@@ -8,6 +8,7 @@
 #include "host/mantlet/graphics_png.h"
 #include "host/mantlet/graphics_text.h"
 #include "host/mantlet/input.h"
+#include "host/mantlet/memory.h"
 #include "host/mantlet/windows.h"
 #include "runtime/testkit/testkit.h"
 
@@ -591,6 +592,32 @@ row := Scrollery.PickList(names; ages; heights)
   gReference.clear();
   ASSERT_TRUE(gSeen.called);
   EXPECT_EQ(gSeen.referenceDiff, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PickList, SettingsHoldWhenBlocksMove) {
+  // Every resize moves every unlocked block: the settings and the arrays must be found anew.
+  SetMoveBlocksOnResize(true);
+  testkit::TestHost host({"Scrollery"});
+  std::string script = std::string(kPeople) + R"(
+array pre: integer[2]
+pre[1] := 2
+pre[2] := 3
+array chosen: integer[0]
+Scrollery.SetOptions(1)
+Scrollery.SetPreselection(pre)
+resize(pre; 0)
+presskey("return")
+row := Scrollery.PickList(names; ages; heights)
+ok := Scrollery.SelectedRows(chosen)
+)";
+  EXPECT_EQ(host.Run(script), "");
+  SetMoveBlocksOnResize(false);
+  EXPECT_EQ(host.GetIntegerArray("chosen"), (std::vector<int16_t>{2, 3}));
+  EXPECT_EQ(host.GetInteger("row"), 2);
 }
 
 }  // namespace
