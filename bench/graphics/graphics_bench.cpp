@@ -1,5 +1,5 @@
-// Drawing throughput on a 1920 x 1080 world: fills, frames, text and a grid of text cells,
-// against a plain memset of the same pixels as the limit.
+// Drawing throughput on a 1920 x 1080 world: fills, frames, text, a grid of text cells, scrolls
+// and copies, against a plain memset of the same pixels as the limit.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -142,3 +142,35 @@ BENCHMARK(BM_TextGrid50x20)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+// Scrolling the whole world up by one 16-pixel row of text, the uncovered strip erased.
+void BM_ScrollFullScreen(benchmark::State& state) {
+  Screen s;
+  ShortRect all{0, 0, kHeight, kWidth};
+  Pattern gray;
+  GetStandardPattern(2, &gray);
+  FillRectWithPattern(&all, &gray);
+  for (auto _ : state) {
+    ScrollRect(&all, 0, -16, 0);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 4);
+}
+BENCHMARK(BM_ScrollFullScreen);
+
+// An unscaled copy of a whole second world into the first.
+void BM_CopyBitsFullScreen(benchmark::State& state) {
+  Screen s;
+  OffscreenWorld other = 0;
+  ShortRect all{0, 0, kHeight, kWidth};
+  NewOffscreenWorld(&other, 32, &all, nullptr, 0, 0);
+  const PixelMap* from = GetPortPixelMap(other);
+  const PixelMap* to = GetPortPixelMap(s.world);
+  for (auto _ : state) {
+    CopyBitsWithMode(from, to, &all, &all, kModeSrcCopy, 0);
+    benchmark::ClobberMemory();
+  }
+  FreeOffscreenWorld(other);
+  state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 4);
+}
+BENCHMARK(BM_CopyBitsFullScreen);

@@ -185,4 +185,18 @@ FourCharCode CreatorCode(int16_t index) {
   return (uint32_t(item[1]) << 24) | (uint32_t(item[2]) << 16) | (uint32_t(item[3]) << 8) | item[4];
 }
 
+Status SetTextBytes(TextValue* text, const uint8_t* bytes, int32_t count) {
+  if (count > 32767) count = 32767;
+  if (count < 0) count = 0;
+  if (text->handle) {
+    if (LayerError e = ResizeRelocatableBlock(text->handle, count)) return e;
+  } else {
+    text->handle = AllocRelocatableBlock(count);
+    if (!text->handle) return MemoryStatus();
+  }
+  if (count > 0) memcpy(BlockData(text->handle), bytes, size_t(count));
+  text->length = int16_t(count);
+  return 0;
+}
+
 }  // namespace corvid

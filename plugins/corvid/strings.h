@@ -15,6 +15,9 @@ Status PascalToNewC(const uint8_t* pascal, int32_t extra, char** out);
 Status BlockToNewC(BlockHandle block, char** out);
 Status TextToNewC(const TextValue* text, char** out);
 Status CToText(const char* c, TextValue* text);
+// The text takes `count` bytes, at most 32,767 (its block resized, or one made); 0 or the
+// memory status.
+Status SetTextBytes(TextValue* text, const uint8_t* bytes, int32_t count);
 Status NewEmptyC(int32_t length, char** out);
 Status DuplicateC(const char* c, char** out);
 Status AppendC(char** c, const char* more);

@@ -1,9 +1,10 @@
 // Host code's hold on forms: OpenForm, AddFormArea, UpdateForm, RunFormEvents, FormAreaHandle,
-// FormFocus and CloseForm. Forms are numbered from 1 per host; rectangles are given as left,
+// FormFocus, FormEditCommand, CloseForm, and ClipboardText. Forms are numbered from 1 per host; rectangles are given as left,
 // top, right, bottom.
 #include <map>
 #include <memory>
 
+#include "host/mantlet/clipboard.h"
 #include "host/mantlet/clock.h"
 #include "host/mantlet/input.h"
 #include "runtime/ostra/builtins.h"
@@ -176,6 +177,37 @@ Value closeForm(Host& host, const std::vector<Value>& args, std::string& error) 
   return Value();
 }
 
+// FormEditCommand(form; code): the edit command 30..35 (Undo, Cut, Copy, Paste, Clear, Select
+// All) to the area with the focus, as the Edit menu sends it; answers the reply.
+Value formEditCommand(Host& host, const std::vector<Value>& args, std::string& error) {
+  if (!count(args, 2, 2, "FormEditCommand", error)) return Value();
+  Form* form = formArg(host, args, error);
+  int32_t code;
+  if (!form || !integerArg(args, 1, &code, error)) return Value();
+  if (code < 30 || code > 35) {
+    error = "argument 2 should be an edit command from 30 to 35";
+    return Value();
+  }
+  return Value::Longint(form->EditCommand(int16_t(code)));
+}
+
+// ClipboardText: the clipboard's 'TEXT' entry, empty when it has none.
+Value clipboardText(Host&, const std::vector<Value>& args, std::string& error) {
+  if (!count(args, 0, 0, "ClipboardText", error)) return Value();
+  int32_t size = ReadClipboardData(0, FourCC("TEXT"));
+  if (size <= 0) return Value::Text("");
+  BlockHandle h = AllocRelocatableBlock(size);
+  if (!h) {
+    error = "not enough memory for the clipboard's text";
+    return Value();
+  }
+  std::string text;
+  if (ReadClipboardData(h, FourCC("TEXT")) == size)
+    text.assign(static_cast<const char*>(BlockData(h)), size_t(size));
+  FreeRelocatableBlock(h);
+  return Value::Text(text);
+}
+
 }  // namespace
 
 void RegisterFormBuiltins(std::map<std::string, HostBuiltin>& table) {
@@ -186,6 +218,8 @@ void RegisterFormBuiltins(std::map<std::string, HostBuiltin>& table) {
   table["formareahandle"] = formAreaHandle;
   table["formfocus"] = formFocus;
   table["closeform"] = closeForm;
+  table["formeditcommand"] = formEditCommand;
+  table["clipboardtext"] = clipboardText;
 }
 
 }  // namespace ostra

@@ -50,18 +50,6 @@ Status hostPath(const TextValue* t, std::string* out) {
   return 0;
 }
 
-Status setTextBytes(TextValue* text, const uint8_t* bytes, int32_t count) {
-  if (count > kMaxText) count = kMaxText;
-  if (text->handle) {
-    if (LayerError e = ResizeRelocatableBlock(text->handle, count)) return e;
-  } else {
-    text->handle = AllocRelocatableBlock(count);
-    if (!text->handle) return MemoryStatus();
-  }
-  if (count > 0) memcpy(BlockData(text->handle), bytes, size_t(count));
-  text->length = int16_t(count);
-  return 0;
-}
 
 void setElement(HostArray* array, int32_t index, const void* value, size_t size) {
   memcpy(static_cast<uint8_t*>(BlockData(array->data)) + size_t(index) * size, value, size);
@@ -118,7 +106,7 @@ Status CommandFtpLogin(ToolkitContext* context, void** params, ResultCell*) {
   int32_t* ref = static_cast<int32_t*>(params[3]);
   TextValue* reply = static_cast<TextValue*>(params[4]);
   *ref = 0;
-  if (Status s = setTextBytes(reply, nullptr, 0)) return s;
+  if (Status s = SetTextBytes(reply, nullptr, 0)) return s;
   if (FtpArgumentUnsafe(user + 1, user[0]) || FtpArgumentUnsafe(password + 1, password[0]))
     return StatusFtpBadArgument;
   uint32_t address = 0;
@@ -138,7 +126,7 @@ Status CommandFtpLogin(ToolkitContext* context, void** params, ResultCell*) {
     delete session;
     return s;
   }
-  if (Status t = setTextBytes(reply, text.get(), int32_t(length))) {
+  if (Status t = SetTextBytes(reply, text.get(), int32_t(length))) {
     delete session;
     return t;
   }
@@ -315,9 +303,9 @@ Status CommandFtpList(ToolkitContext* context, void** params, ResultCell*) {
     uint8_t answer[kFtpBufferSize];
     uint32_t n = 0;
     s = FtpWorkingFolder(session, context->timeoutSeconds, answer, sizeof answer, &n);
-    if (!s) s = setTextBytes(folder, answer, int32_t(n));
+    if (!s) s = SetTextBytes(folder, answer, int32_t(n));
     if (s) {
-      setTextBytes(folder, nullptr, 0);
+      SetTextBytes(folder, nullptr, 0);
       return s;
     }
     filled = true;
@@ -358,7 +346,7 @@ Status CommandFtpList(ToolkitContext* context, void** params, ResultCell*) {
   }
   if (s) {
     emptyAll();
-    if (filled) setTextBytes(folder, nullptr, 0);
+    if (filled) SetTextBytes(folder, nullptr, 0);
   }
   return s;
 }

@@ -49,17 +49,6 @@ void setLongint(HostArray* array, int32_t index, int32_t value) {
   memcpy(static_cast<uint8_t*>(BlockData(array->data)) + index * 4, &value, 4);
 }
 
-Status setTextBytes(TextValue* text, const uint8_t* bytes, int32_t count) {
-  if (text->handle) {
-    if (LayerError e = ResizeRelocatableBlock(text->handle, count)) return e;
-  } else {
-    text->handle = AllocRelocatableBlock(count);
-    if (!text->handle) return MemoryStatus();
-  }
-  if (count > 0) memcpy(BlockData(text->handle), bytes, size_t(count));
-  text->length = int16_t(count);
-  return 0;
-}
 
 Status readWholeFile(const ToolkitFileRef& file, std::string* out) {
   std::unique_ptr<FileRefStream> in;
@@ -247,7 +236,7 @@ Status CommandPop3MessageText(ToolkitContext* context, void** params, ResultCell
   if (number <= 0) return StatusPop3BadNumber;
   if (offset < 0) return StatusPop3BadOffset;
   if (length <= 0) return StatusPop3BadLength;
-  if (Status s = setTextBytes(text, nullptr, 0)) return s;
+  if (Status s = SetTextBytes(text, nullptr, 0)) return s;
   // The server's size bounds what is read; of it, no more is kept than the range needs (twice
   // over when LFs are dropped after CRs).
   uint32_t announced = 0;
@@ -272,9 +261,9 @@ Status CommandPop3MessageText(ToolkitContext* context, void** params, ResultCell
   }
   if (uint64_t(offset) >= message.size()) return StatusPop3BadOffset;
   size_t take = std::min(message.size() - size_t(offset), size_t(length));
-  if (Status m = setTextBytes(text, reinterpret_cast<const uint8_t*>(message.data()) + offset,
+  if (Status m = SetTextBytes(text, reinterpret_cast<const uint8_t*>(message.data()) + offset,
                               int32_t(take))) {
-    setTextBytes(text, nullptr, 0);
+    SetTextBytes(text, nullptr, 0);
     return m;
   }
   return 0;

@@ -18,18 +18,6 @@ namespace {
 
 constexpr int32_t kChunk = 1024;
 
-// The text takes `count` bytes (its block resized, or one made); 0 or the memory status.
-Status setTextBytes(TextValue* text, const uint8_t* bytes, int32_t count) {
-  if (text->handle) {
-    if (LayerError e = ResizeRelocatableBlock(text->handle, count)) return e;
-  } else if (count > 0) {
-    text->handle = AllocRelocatableBlock(count);
-    if (!text->handle) return MemoryStatus();
-  }
-  if (count > 0) memcpy(BlockData(text->handle), bytes, size_t(count));
-  text->length = int16_t(count);
-  return 0;
-}
 
 // The exchange itself; `answer` holds the bytes received so far.
 Status fingerExchange(const ToolkitContext* context, const uint8_t* host, const uint8_t* query,
@@ -94,8 +82,8 @@ Status CommandFinger(ToolkitContext* context, void** params, ResultCell*) {
       s = StatusTextTooLong;
     }
   }
-  if (Status m = setTextBytes(text, answer.data(), length)) {
-    setTextBytes(text, nullptr, 0);
+  if (Status m = SetTextBytes(text, answer.data(), length)) {
+    SetTextBytes(text, nullptr, 0);
     text->length = 0;
     return (s && s != StatusTextTooLong) ? s : m;
   }

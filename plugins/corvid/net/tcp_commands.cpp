@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/mantlet/memory.h"
+#include "plugins/corvid/strings.h"
 #include "plugins/corvid/commands.h"
 #include "plugins/corvid/host_entry.h"
 #include "plugins/corvid/net/names.h"
@@ -17,18 +18,6 @@ constexpr int32_t kMaxText = 32767;
 
 uint16_t timeoutOf(const ToolkitContext* c) { return uint16_t(c->timeoutSeconds); }
 
-// The text takes `count` bytes (its block resized, or one made); 0 or the memory status.
-Status setTextBytes(TextValue* text, const uint8_t* bytes, int32_t count) {
-  if (text->handle) {
-    if (LayerError e = ResizeRelocatableBlock(text->handle, count)) return e;
-  } else if (count > 0) {
-    text->handle = AllocRelocatableBlock(count);
-    if (!text->handle) return MemoryStatus();
-  }
-  if (count > 0) memcpy(BlockData(text->handle), bytes, size_t(count));
-  text->length = int16_t(count);
-  return 0;
-}
 
 TcpStream* streamOf(const ObjectUse& use) { return static_cast<TcpStream*>(use.get()); }
 
@@ -117,7 +106,7 @@ Status CommandTcpReceive(ToolkitContext* context, void** params, ResultCell*) {
     }
   }
   if (s) used = 0;
-  if (Status m = setTextBytes(text, buffer.data(), used)) {
+  if (Status m = SetTextBytes(text, buffer.data(), used)) {
     text->length = 0;
     return s ? s : m;
   }

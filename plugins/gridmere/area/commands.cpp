@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "area/layout.h"
+#include "area/selection.h"
+#include "area/settings_record.h"
 #include "host/mantlet/memory.h"
 #include "host/mantlet/text.h"
 #include "list_host.h"
@@ -503,6 +505,10 @@ void RunAreaCommand(int32_t selector, const Params& p, ResultCell* result) {
     case 21: SetFont(p, 1); break;
     case 22: ScrollCommand(p); break;
     case 23: SelectRow(p); break;
+    case 24: SetSelectedRows(p); break;
+    case 34: GetSelectedRows(p, result); break;
+    case 49: SelectCells(p); break;
+    case 50: GetCellSelection(p, result); break;
     case 25: a.lockedColumns = p.Integer(1) < 1 ? int16_t(0) : p.Integer(1); break;
     case 26: TextColours(p); break;
     case 27: Backgrounds(p); break;
@@ -534,6 +540,8 @@ void RunAreaCommand(int32_t selector, const Params& p, ResultCell* result) {
       if (p.Integer(5) > 0) a.footerLines = p.Integer(5);
       if (p.Integer(6) >= 0) a.footerExtra = p.Integer(6);
       break;
+    case 44: answer(WriteSettings(p.LongintVar(1))); break;
+    case 45: answer(ReadSettings(p.LongintVar(1))); break;
     case 46: SetTexts(p, false); break;
     case 47: SetFont(p, 2); break;
     case 48: SetCellMode(p); break;

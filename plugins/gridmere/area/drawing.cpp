@@ -371,9 +371,11 @@ void DrawCells(bool full) {
       int16_t col = cols[k];
       if (a.scrolledOut[col]) continue;
       ShortRect cell{top, a.columnLeft[col], int16_t(top + a.rowHeight), ColumnRight(col)};
-      if (cell.left < box.left) cell.left = box.left;
+      // Cells are cut to the list, never to the part being redrawn: a cell drawn after a scroll
+      // places its text as a full draw does, and the clip keeps it inside the box.
+      if (cell.left < a.listRect.left) cell.left = a.listRect.left;
       else if (a.columnLines) cell.left = int16_t(cell.left + 1);
-      if (cell.right > box.right) cell.right = box.right;
+      if (cell.right > a.listRect.right) cell.right = a.listRect.right;
       else if (col == a.lockedColumns - 1) cell.right = int16_t(cell.right - 1);
       if (a.rowLines) cell.bottom = int16_t(cell.bottom - 1);
       ShortRect clip = Intersect(cell, box);

@@ -5,7 +5,11 @@
 
 #include "area/cells.h"
 #include "area/drawing.h"
+#include "area/clipboard.h"
+#include "area/keyboard.h"
 #include "area/layout.h"
+#include "area/mouse.h"
+#include "area/selection.h"
 #include "host/mantlet/clock.h"
 #include "host/mantlet/events.h"
 #include "host/mantlet/graphics_icons.h"
@@ -205,26 +209,71 @@ void Update(AreaEvent* event, const ShortRect* rect) {
   (void)event;
 }
 
-void SelectFirstClickRow(int16_t row) {
-  ListAreaRecord& a = *gArea;
-  if (a.multipleRows) {
-    if (a.rowSelection) {
-      int32_t size = GetRelocatableBlockSize(a.rowSelection);
-      uint8_t* bits = static_cast<uint8_t*>(BlockData(a.rowSelection));
-      std::memset(bits, 0, size_t(size));
-      if (row / 8 < size) bits[row / 8] = uint8_t(bits[row / 8] | (0x80 >> (row % 8)));
+// Follows the pointer while the button is down: each new row under it is a drag step.
+void TrackRowSelection(AreaEvent* event) {
+  while (gArea && MouseStillDown()) {
+    ListAreaRecord& a = *gArea;
+    ShortPoint p;
+    GetMouseLocation(&p);
+    int16_t row = -1;
+    if (p.v < a.listRect.top) {
+      if (a.currentRow > 0) row = int16_t(a.currentRow - 1);
+    } else if (p.v >= a.listRect.bottom) {
+      if (a.currentRow < a.lastRow) row = int16_t(a.currentRow + 1);
+    } else if (a.rowHeight > 0) {
+      row = int16_t(std::min<int32_t>((p.v - a.listRect.top) / a.rowHeight + a.firstVisibleRow, a.lastRow));
     }
-    a.anchorRow = a.extendRow = row;
-    a.currentRow = row;
-    InvalidateAreaRect(a.listRect);
-    return;
+    if (p.h < a.listRect.left && a.firstScrollColumn > a.lockedColumns) ScrollBy(-1, 0);
+    else if (p.h >= a.listRect.right && a.scrollColumns < a.horizontalBarMax &&
+             a.firstScrollColumn - a.lockedColumns < a.horizontalBarMax)
+      ScrollBy(1, 0);
+    if (row >= 0 && row != a.currentRow) SelectAreaRow(row, event, false, true);
   }
-  if (row == a.currentRow) return;
-  LockColumnArrays();
-  HighlightRow(a.currentRow);
-  a.currentRow = row;
-  HighlightRow(row);
-  UnlockColumnArrays();
+}
+
+void TrackCellSelection(AreaEvent* event) {
+  while (gArea && MouseStillDown()) {
+    ListAreaRecord& a = *gArea;
+    ShortPoint p;
+    GetMouseLocation(&p);
+    int16_t column = a.currentCellColumn, row = a.currentCellRow;
+    if (p.h >= a.listRect.right) {
+      if (a.firstScrollColumn - a.lockedColumns >= a.horizontalBarMax) {
+        column = int16_t(a.columnCount - 1);
+      } else {
+        column = std::min<int16_t>(int16_t(a.lastVisibleColumn + 1), int16_t(a.columnCount - 1));
+        ScrollBy(1, 0);
+      }
+    } else if (p.h < a.listRect.left) {
+      if (a.firstScrollColumn <= a.lockedColumns) {
+        column = 0;
+      } else {
+        column = int16_t(a.firstScrollColumn - 1);
+        ScrollBy(-1, 0);
+      }
+    } else {
+      column = ColumnAt(p);
+    }
+    if (p.v >= a.listRect.bottom) {
+      if (a.lastVisibleRow >= a.lastRow) {
+        row = a.lastRow;
+      } else {
+        row = int16_t(a.lastVisibleRow + 1);
+        ScrollBy(0, 1);
+      }
+    } else if (p.v < a.listRect.top) {
+      if (a.firstVisibleRow == 0) {
+        row = 0;
+      } else {
+        row = int16_t(a.firstVisibleRow - 1);
+        ScrollBy(0, -1);
+      }
+    } else if (a.rowHeight > 0) {
+      row = int16_t(std::min<int32_t>((p.v - a.listRect.top) / a.rowHeight + a.firstVisibleRow, a.lastRow));
+    }
+    if (column != a.currentCellColumn || row != a.currentCellRow)
+      CellClickStep(column, row, event->modifiers, false);
+  }
 }
 
 void TrackScrollBar(ControlRef bar, int16_t part, ShortPoint local) {
@@ -288,12 +337,12 @@ void ListClick(AreaEvent* event, ShortPoint local) {
     a.lastClickTime = -1;
   }
   if (a.cellMode != 0) {
-    a.currentCellRow = int16_t(row);
-    a.currentCellColumn = a.clickedColumn;
-    InvalidateAreaRect(a.listRect);
+    CellClickStep(a.clickedColumn, int16_t(row), mods, true);
+    TrackCellSelection(event);
     return;
   }
-  SelectFirstClickRow(int16_t(row));
+  SelectAreaRow(int16_t(row), event, true, true);
+  TrackRowSelection(event);
 }
 
 void MouseDown(AreaEvent* event) {
@@ -316,9 +365,18 @@ void MouseDown(AreaEvent* event) {
       return;
     }
   }
-  if (PointInRect(local, &a.headerRect)) return;       // header clicks: sorting and resizing
-  if (PointInRect(local, &a.widthBoxRect)) return;     // the width box
-  if (PointInRect(local, &a.lockHandleRect)) return;   // the locked-column divider
+  if (PointInRect(local, &a.headerRect)) {
+    HeaderClick(event, local);
+    return;
+  }
+  if (PointInRect(local, &a.widthBoxRect)) {
+    if (a.widthBox) WidthBoxClick();
+    return;
+  }
+  if (PointInRect(local, &a.lockHandleRect)) {
+    LockDividerClick(event, local);
+    return;
+  }
   ListClick(event, local);
 }
 
@@ -465,7 +523,10 @@ void PlatformEvent(AreaEvent* event, const ShortRect* rect) {
   }
   switch (event->what) {
     case kAreaMouseDown: MouseDown(event); break;
-    default: break;   // keys, copy: the keyboard handler and the export
+    case kAreaKeyDown:
+    case kAreaAutoKey: ListKey(event); break;
+    case kAreaEditCopy: CopyRows(); break;
+    default: break;
   }
   if (gArea) UnlockColumnArrays();
 }

@@ -148,6 +148,10 @@ struct ListAreaRecord {
   int16_t inEntryMethod;
   int16_t gotoRequested, gotoRow, gotoColumn;
   int16_t clickEntry, clickNotify;
+  // Cell entry settings that the settings record keeps.
+  uint8_t entryMethodName[32], exitMethodName[32];
+  int16_t returnInText, editTimeWithSeconds, arrowKeysMove, enterKeyAction;
+  uint8_t decimalSeparator;
   int16_t currentCellRow, currentCellColumn;
   BlockHandle cellSelection;
   int16_t anchorCellRow, anchorCellColumn;

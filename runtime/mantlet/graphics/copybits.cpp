@@ -202,6 +202,25 @@ void copyBits(const PixelMap* src, const PixelMap* mask, bool deepMask, const Pi
     s = snap;
   }
   bool plainCopy = mode == kModeSrcCopy && !mask && s.size == 32;
+  if (plainCopy && sw == dw && sh == dh) {
+    // Unscaled: each clipped span is a run of whole source pixels, copied as a row.
+    int32_t lo = s.left - sr.left + dr.left, hi = s.left + s.width - sr.left + dr.left;
+    for (int32_t y = dr.top; y < dr.bottom; ++y) {
+      int32_t sy = sr.top + (y - dr.top);
+      if (sy < s.top || sy >= s.top + s.height) continue;
+      const uint8_t* srcRow = s.base + size_t(sy - s.top) * size_t(s.rowBytes);
+      clipSpan(clip, y, std::max(dr.left, lo), std::min(dr.right, hi), [&](int32_t yy, int32_t a, int32_t b) {
+        uint32_t* row = pixels + size_t(yy - ov) * size_t(stride) - oh;
+        const uint8_t* from = srcRow + size_t(sr.left + (a - dr.left) - s.left) * 4;
+        for (int32_t x = a; x < b; ++x, from += 4) {
+          uint32_t v;
+          std::memcpy(&v, from, 4);
+          row[x] = v | 0xFF000000u;
+        }
+      });
+    }
+    return;
+  }
   for (int32_t y = dr.top; y < dr.bottom; ++y) {
     int32_t sy = sr.top + int32_t(int64_t(y - dr.top) * sh / dh);
     int32_t my = mask ? mr.top + int32_t(int64_t(y - dr.top) * mh / dh) : 0;

@@ -167,6 +167,12 @@ void paintRun(Port& p, int32_t y, int32_t x0, int32_t x1, const Ink& ink) {
       }
     }
   }
+  if (x1 - x0 < 8) {
+    // A short run (the dots of a thin line): each pixel by the rule itself.
+    for (int32_t x = x0; x < x1; ++x)
+      row[x] = applyBit(row[x], (bits >> (7 - (x & 7))) & 1, mode, ink.fore, ink.back);
+    return;
+  }
   // Mixed bits: what each of the eight columns of the pattern does, worked out once a row.
   uint32_t value[8], keep[8], flip[8];
   for (int i = 0; i < 8; ++i) {
@@ -741,22 +747,25 @@ void ScrollRect(const ShortRect* rect, int16_t dh, int16_t dv, RegionHandle upda
   moved.offset(dh, dv);
   moved = combine(moved, area, Op::Intersect);
   if (p->pixels && !moved.empty()) {
-    // Copy row by row in the direction that never reads a row already written.
-    IRect b = moved.bounds();
-    std::vector<uint32_t> line;
-    auto at = [&](int32_t x, int32_t y) -> uint32_t& {
-      return p->pixels[size_t(y - p->originV) * size_t(p->stride) + size_t(x - p->originH)];
+    // Copy row by row in the direction that never reads a row already written; within a row,
+    // each span is moved whole (memmove reads before it writes), and spans go against the move
+    // so that none reads pixels another has already written.
+    auto rowAt = [&](int32_t y) { return p->pixels + size_t(y - p->originV) * size_t(p->stride) - p->originH; };
+    auto copyBand = [&](const Band& band, int32_t y) {
+      uint32_t* dst = rowAt(y);
+      const uint32_t* src = rowAt(y - dv) - dh;
+      auto move = [&](const Span& s) {
+        std::memmove(dst + s.x0, src + s.x0, size_t(s.x1 - s.x0) * sizeof(uint32_t));
+      };
+      if (dh > 0) std::for_each(band.spans.rbegin(), band.spans.rend(), move);
+      else std::for_each(band.spans.begin(), band.spans.end(), move);
     };
-    for (int32_t i = 0; i < b.bottom - b.top; ++i) {
-      int32_t y = dv > 0 ? b.bottom - 1 - i : b.top + i;
-      for (const Band& band : moved.bands) {
-        if (y < band.top || y >= band.bottom) continue;
-        for (const Span& s : band.spans) {
-          line.resize(size_t(s.x1 - s.x0));
-          for (int32_t x = s.x0; x < s.x1; ++x) line[size_t(x - s.x0)] = at(x - dh, y - dv);
-          for (int32_t x = s.x0; x < s.x1; ++x) at(x, y) = line[size_t(x - s.x0)];
-        }
-      }
+    if (dv > 0) {
+      for (auto band = moved.bands.rbegin(); band != moved.bands.rend(); ++band)
+        for (int32_t y = band->bottom - 1; y >= band->top; --y) copyBand(*band, y);
+    } else {
+      for (const Band& band : moved.bands)
+        for (int32_t y = band.top; y < band.bottom; ++y) copyBand(band, y);
     }
   }
   Rgn uncovered = combine(Rgn::fromRect(r), moved, Op::Subtract);

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "host/mantlet/graphics_text.h"
@@ -57,9 +58,20 @@ const uint16_t kMacRoman[128] = {
 
 uint32_t unicodeOf(uint8_t ch) { return ch < 0x80 ? ch : kMacRoman[ch - 0x80]; }
 
+// A run of ink in one row of a glyph: columns [x0, x1) of row y.
+struct Run {
+  int16_t y, x0, x1;
+};
+
 struct Glyph {
   int32_t left = 0, top = 0, width = 0, height = 0, advance = 0;
-  std::vector<uint8_t> bits;  // one byte a pixel
+  std::vector<Run> runs;  // the inked pixels, row by row
+};
+
+// The rendered glyphs of one face at one size, each made when first asked for.
+struct GlyphSet {
+  Glyph glyphs[256];
+  bool made[256] = {};
 };
 
 struct Metrics {
@@ -71,7 +83,9 @@ struct Fonts {
   bool failed = false;
   FT_Face faces[3][4] = {};
   int32_t faceSize[3][4] = {};
-  std::map<uint64_t, Glyph> glyphs;
+  std::map<uint32_t, std::unique_ptr<GlyphSet>> sets;
+  uint32_t lastKey = UINT32_MAX;
+  GlyphSet* last = nullptr;
   std::map<uint32_t, Metrics> metrics;
 };
 
@@ -126,14 +140,26 @@ Style styleOf(const Port& p) {
   return s;
 }
 
-const Glyph* glyph(const Style& s, uint8_t ch) {
+uint32_t styleKey(const Style& s) { return uint32_t((s.family * 4 + s.variant) << 16) | uint32_t(s.size); }
+
+// The glyph set of a style. Many sizes (a damaged picture asks for any) must not grow the
+// cache without end: past 32 sets all are dropped, so callers keep a set only for the string
+// they are measuring or drawing.
+GlyphSet& glyphSet(const Style& s) {
   Fonts& f = fonts();
-  uint64_t key = (uint64_t(s.family * 4 + s.variant) << 40) | (uint64_t(s.size) << 8) | ch;
-  auto it = f.glyphs.find(key);
-  if (it != f.glyphs.end()) return &it->second;
-  // Many sizes (a damaged picture asks for any) must not grow the cache without end; callers
-  // use a glyph only until they ask for the next.
-  if (f.glyphs.size() >= 8192) f.glyphs.clear();
+  uint32_t key = styleKey(s);
+  if (f.last && f.lastKey == key) return *f.last;
+  auto it = f.sets.find(key);
+  if (it == f.sets.end()) {
+    if (f.sets.size() >= 32) f.sets.clear();
+    it = f.sets.emplace(key, std::make_unique<GlyphSet>()).first;
+  }
+  f.lastKey = key;
+  f.last = it->second.get();
+  return *f.last;
+}
+
+Glyph render(const Style& s, uint8_t ch) {
   Glyph g;
   FT_Face fc = face(s.family, s.variant, s.size);
   if (fc && ch >= 0x20) {
@@ -149,23 +175,38 @@ const Glyph* glyph(const Style& s, uint8_t ch) {
       g.width = int32_t(bm.width);
       g.height = int32_t(bm.rows);
       g.advance = int32_t((slot->advance.x + 32) >> 6);
-      g.bits.assign(size_t(g.width) * size_t(g.height), 0);
+      std::vector<uint8_t> bits(size_t(g.width), 0);  // the row at hand, one byte a pixel
       for (int32_t y = 0; y < g.height; ++y) {
         const uint8_t* row = bm.buffer + y * bm.pitch;
         for (int32_t x = 0; x < g.width; ++x) {
           bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[x >> 3] >> (7 - (x & 7))) & 1)
                                                          : row[x] >= 128;
-          g.bits[size_t(y * g.width + x)] = on ? 1 : 0;
+          bits[size_t(x)] = on ? 1 : 0;
+        }
+        int32_t x = 0;
+        while (x < g.width) {
+          while (x < g.width && !bits[size_t(x)]) ++x;
+          int32_t start = x;
+          while (x < g.width && bits[size_t(x)]) ++x;
+          if (x > start) g.runs.push_back(Run{int16_t(y), int16_t(start), int16_t(x)});
         }
       }
     }
   }
-  return &f.glyphs.emplace(key, std::move(g)).first->second;
+  return g;
+}
+
+const Glyph* glyph(GlyphSet& set, const Style& s, uint8_t ch) {
+  if (!set.made[ch]) {
+    set.glyphs[ch] = render(s, ch);
+    set.made[ch] = true;
+  }
+  return &set.glyphs[ch];
 }
 
 Metrics metricsFor(const Style& s) {
   Fonts& f = fonts();
-  uint32_t key = uint32_t((s.family * 4 + s.variant) << 16) | uint32_t(s.size);
+  uint32_t key = styleKey(s);
   auto it = f.metrics.find(key);
   if (it != f.metrics.end()) return it->second;
   Metrics m{int16_t(s.size * 3 / 4), int16_t(s.size / 4), int16_t(s.size), 0};
@@ -196,8 +237,9 @@ int32_t styleExtra(int16_t face) {
 
 int32_t widthOf(const Style& s, const uint8_t* text, int32_t count) {
   int32_t w = 0, extra = styleExtra(s.face);
+  GlyphSet& set = glyphSet(s);
   for (int32_t i = 0; i < count; ++i) {
-    const Glyph* g = glyph(s, text[i]);
+    const Glyph* g = glyph(set, s, text[i]);
     if (g->advance == 0 && text[i] < 0x20) continue;
     w += g->advance + extra;
   }
@@ -235,28 +277,51 @@ void drawText(Port& p, const uint8_t* text, int32_t count) {
   Clip c = effectiveClip(p);
   bool copy = (mode & 7) == 0 && mode < kModeBlend;
   int32_t extra = styleExtra(s.face);
+  GlyphSet& set = glyphSet(s);
   if (!copy && !(s.face & (kStyleOutline | kStyleShadow))) {
     // The usual case: each glyph's runs of ink go straight through the clip.
-    auto ink = [&](int32_t y, int32_t a, int32_t b) {
-      clipSpan(c, y, a, b, [&](int32_t yy, int32_t x0, int32_t x1) {
-        uint32_t* row = p.pixels + size_t(yy - p.originV) * size_t(p.stride) - p.originH;
-        for (int32_t x = x0; x < x1; ++x)
-          row[x] = mode >= kModeBlend ? applyColor(row[x], fore, mode, fore, back, p.opColor)
-                                      : applyBit(row[x], true, mode, fore, back);
-      });
+    // What the mode does to a pixel under ink: a boolean mode sets it to one colour, inverts
+    // it or leaves it; the arithmetic ones mix it pixel by pixel.
+    enum { kSet, kFlip, kKeep, kMix } act = kMix;
+    uint32_t value = 0;
+    if (mode < kModeBlend) {
+      uint32_t onBlack = applyBit(0xFF000000u, true, mode, fore, back);
+      uint32_t onWhite = applyBit(0xFFFFFFFFu, true, mode, fore, back);
+      if (onBlack == 0xFF000000u && onWhite == 0xFFFFFFFFu) act = kKeep;
+      else if (onBlack == 0xFFFFFFFFu && onWhite == 0xFF000000u) act = kFlip;
+      else if (onBlack == onWhite) { act = kSet; value = onBlack; }
+    }
+    auto paint = [&](int32_t yy, int32_t a, int32_t b) {
+      uint32_t* row = p.pixels + size_t(yy - p.originV) * size_t(p.stride) - p.originH;
+      switch (act) {
+        case kSet: std::fill(row + a, row + b, value); break;
+        case kFlip: for (int32_t x = a; x < b; ++x) row[x] ^= 0x00FFFFFFu; break;
+        case kKeep: break;
+        case kMix:
+          for (int32_t x = a; x < b; ++x)
+            row[x] = mode >= kModeBlend ? applyColor(row[x], fore, mode, fore, back, p.opColor)
+                                        : applyBit(row[x], true, mode, fore, back);
+          break;
+      }
     };
+    auto ink = [&](int32_t y, int32_t a, int32_t b) { clipSpan(c, y, a, b, paint); };
     int32_t pen = x0;
     for (int32_t i = 0; i < count; ++i) {
-      const Glyph* g = glyph(s, text[i]);
-      for (int32_t y = 0; y < g->height; ++y) {
-        const uint8_t* bits = g->bits.data() + size_t(y * g->width);
-        int32_t x = 0;
-        while (x < g->width) {
-          while (x < g->width && !bits[x]) ++x;
-          int32_t start = x;
-          while (x < g->width && bits[x]) ++x;
-          if (x > start) ink(base - g->top + y, pen + g->left + start, pen + g->left + x);
+      const Glyph* g = glyph(set, s, text[i]);
+      int32_t gx = pen + g->left, gy = base - g->top;
+      if (c.rect) {
+        // A rectangular clip: glyphs wholly outside it are passed over, runs cut against it.
+        if (gy < c.box.bottom && gy + g->height > c.box.top && gx < c.box.right &&
+            gx + g->width > c.box.left) {
+          for (const Run& r : g->runs) {
+            int32_t y = gy + r.y;
+            if (y < c.box.top || y >= c.box.bottom) continue;
+            int32_t a = std::max(gx + r.x0, c.box.left), b = std::min(gx + r.x1, c.box.right);
+            if (a < b) paint(y, a, b);
+          }
         }
+      } else {
+        for (const Run& r : g->runs) ink(gy + r.y, gx + r.x0, gx + r.x1);
       }
       if (!(g->advance == 0 && text[i] < 0x20)) pen += g->advance + extra;
     }
@@ -268,7 +333,7 @@ void drawText(Port& p, const uint8_t* text, int32_t count) {
   int32_t pad = 3;
   int32_t maxTop = m.ascent, maxBottom = m.descent;
   for (int32_t i = 0; i < count; ++i) {
-    const Glyph* g = glyph(s, text[i]);
+    const Glyph* g = glyph(set, s, text[i]);
     maxTop = std::max(maxTop, g->top);
     maxBottom = std::max(maxBottom, g->height - g->top);
   }
@@ -277,13 +342,14 @@ void drawText(Port& p, const uint8_t* text, int32_t count) {
   std::vector<uint8_t> mask(size_t(mw) * size_t(mh), 0);
   int32_t pen = x0;
   for (int32_t i = 0; i < count; ++i) {
-    const Glyph* g = glyph(s, text[i]);
-    for (int32_t y = 0; y < g->height; ++y)
-      for (int32_t x = 0; x < g->width; ++x) {
-        if (!g->bits[size_t(y * g->width + x)]) continue;
-        int32_t mx = pen + g->left + x - left, my = base - g->top + y - top;
-        if (mx >= 0 && my >= 0 && mx < mw && my < mh) mask[size_t(my * mw + mx)] = 1;
-      }
+    const Glyph* g = glyph(set, s, text[i]);
+    for (const Run& r : g->runs) {
+      int32_t my = base - g->top + r.y - top;
+      if (my < 0 || my >= mh) continue;
+      int32_t a = std::max(pen + g->left + r.x0 - left, 0);
+      int32_t b = std::min(pen + g->left + r.x1 - left, mw);
+      if (a < b) std::memset(mask.data() + size_t(my) * size_t(mw) + size_t(a), 1, size_t(b - a));
+    }
     if (!(g->advance == 0 && text[i] < 0x20)) pen += g->advance + extra;
   }
   if (s.face & (kStyleOutline | kStyleShadow)) {
