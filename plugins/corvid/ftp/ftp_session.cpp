@@ -108,7 +108,12 @@ void FtpSession::begin(int16_t timeout) {
   timeoutSeconds = timeout;
   progress = nullptr;
   callState.progress = nullptr;
-  IdleRoutine(&callState);  // lets the host breathe; its answer does not stop the operation
+  // Lets the host breathe; its answer does not stop the operation. With the control socket
+  // registered the call ends as soon as the connection can take a command.
+  if (control)
+    control->IdleStep(2, &callState, IdleRoutine);
+  else
+    IdleRoutine(&callState);
 }
 
 bool FtpArgumentUnsafe(const uint8_t* bytes, uint32_t length) {

@@ -59,6 +59,13 @@ Status leaveFolder(FtpSession* session, FolderVisit* visit, Status status) {
   return status ? status : s;
 }
 
+// The idle call between two steps of a transfer ends as soon as `stream` is ready for the next
+// step (1 readable, 2 writable), so the steps never wait out the idle routine's sleep.
+Status stepIdle(FtpSession* session, TcpStream* stream, int kinds) {
+  if (!stream) return IdleRoutine(&session->callState);
+  return stream->IdleStep(kinds, &session->callState, IdleRoutine);
+}
+
 Status macBinaryMode(FtpSession* session) {
   Status s = FtpSendCommandC(session, kFtpMacb, session->macBinary ? "E" : "D");
   // 500 and 502: the server does not know MACB, which is the same as plain transfers.
@@ -136,12 +143,12 @@ Status transfer(FtpSession* session, int16_t item, const char* path, const Toolk
   TcpStream* data = nullptr;
   if ((status = openDataPort(session, &data))) return leaveFolder(session, &visit, status);
   bool accepted = false;
-  status = IdleRoutine(&session->callState);
+  status = stepIdle(session, session->control, 2);
   if (!status) status = FtpSendCommandC(session, item, listing ? path + s : path);
   if (!status) status = data->Accept(&session->callState, IdleRoutine, waitTimeout(session));
   if (!status) {
     accepted = true;
-    status = IdleRoutine(&session->callState);
+    status = stepIdle(session, data, 1);
   }
   std::unique_ptr<FileRefStream> out;
   if (!status && file) status = OpenFileRefStream(*file, "wb", &out);
@@ -231,7 +238,7 @@ Status FtpFileInfo(FtpSession* session, const char* path, int16_t timeout, uint6
   session->timeoutSeconds = timeout;
   ProgressWindow* before = session->progress;
   setWindow(session, progress);
-  IdleRoutine(&session->callState);
+  stepIdle(session, session->control, 2);
   std::vector<uint8_t> memory(kFtpBufferSize);
   uint64_t total = 0;
   Status s = transfer(session, kFtpList, path, nullptr, memory.data(), kFtpBufferSize, &total);
@@ -277,7 +284,7 @@ Status FtpStore(FtpSession* session, const ToolkitFileRef& file, const char* pat
                 int16_t timeout, ProgressWindow* progress) {
   session->timeoutSeconds = timeout;
   setWindow(session, progress);
-  IdleRoutine(&session->callState);
+  stepIdle(session, session->control, 2);
   std::unique_ptr<FileRefStream> in;
   Status status = OpenFileRefStream(file, "rb", &in);
   if (status) {
@@ -303,12 +310,12 @@ Status FtpStore(FtpSession* session, const ToolkitFileRef& file, const char* pat
     }
     status = openDataPort(session, &data);
   }
-  if (!status) status = IdleRoutine(&session->callState);
+  if (!status) status = stepIdle(session, session->control, 2);
   if (!status) status = FtpSendCommandC(session, kFtpStor, path + s);
   if (!status) status = data->Accept(&session->callState, IdleRoutine, waitTimeout(session));
   if (!status) {
     accepted = true;
-    status = IdleRoutine(&session->callState);
+    status = stepIdle(session, data, 2);
   }
   if (!status) {
     messageWithName(session, 8, path);

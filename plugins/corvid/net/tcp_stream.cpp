@@ -104,6 +104,12 @@ Status TcpStream::WaitSocket(int kinds, uint32_t deadline, CallState* cs, IdlePr
   }
 }
 
+Status TcpStream::IdleStep(int kinds, CallState* cs, IdleProc idle) {
+  if (!idle) return 0;
+  SocketInterest interest(socket, int16_t(kinds));
+  return idle(cs);
+}
+
 Status TcpStream::Connect(CallState* cs, IdleProc idle, uint32_t address, uint16_t port,
                           uint16_t timeout) {
   ws::sockaddr_in any = inetAddress(0, 0);

@@ -37,6 +37,10 @@ class TcpStream : public NetStream {
 
   // Kinds: 1 readable, 2 writable, 4 exceptional; the deadline is a ClockMillis value.
   Status WaitSocket(int kinds, uint32_t deadline, CallState* cs, IdleProc idle);
+  // One call of the idle routine between the steps of an operation, with the socket registered
+  // for `kinds`: the host gets its turn, and the routine's sleep ends as soon as the socket is
+  // ready for the next step. Without a socket it is a plain call. Its answer is returned.
+  Status IdleStep(int kinds, CallState* cs, IdleProc idle);
 };
 
 // A new stream with its socket open; null and the status when that fails.

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "host/mantlet/events.h"
+#include "plugins/corvid/net/tcp_stream.h"
 #include "plugins/corvid/tests/harness.h"
 #include "plugins/corvid/tests/peer.h"
 
@@ -312,6 +313,54 @@ TEST_F(Stream, SilentPeerTimesOutOnTheVirtualClock) {
   for (int i = 0; i < 2000 && status == 0; i++) status = Send(stream, block);
   EXPECT_EQ(status, 10064);
   plugin.Call(4, {&stream});
+  close(fd);
+  close(listener);
+}
+
+// A step between two waits gives the host its turn but waits out the idle routine's pace only
+// when the socket is not ready for the step; a cancel still ends it.
+TEST_F(Stream, AStepBetweenWaitsGoesOnWhenTheSocketIsReady) {
+  uint16_t port = 0;
+  int listener = ListenLoopback(&port, 1);
+  corvid::Status status = 0;
+  corvid::TcpStream* stream = corvid::NewTcpStream(&status);
+  ASSERT_NE(stream, nullptr);
+  corvid::CallState cs{nullptr};
+  ASSERT_EQ(stream->Connect(&cs, corvid::IdleRoutine, 0x7F000001, port, 5), 0);
+  int fd = AcceptOne(listener);
+  ASSERT_GE(fd, 0);
+  UseVirtualEventClock(true);
+  struct Case {
+    const char* what;
+    int kinds;
+    const char* peerSends;
+    bool escape;
+    corvid::Status status;
+    uint32_t ticks;
+  };
+  const Case cases[] = {
+      {"writable", 2, "", false, 0, 0},
+      {"nothing to read", 1, "", false, 0, 10},
+      {"a byte to read", 1, "x", false, 0, 0},
+      {"Escape while writable", 2, "", true, corvid::StatusCancelled, 0},
+  };
+  for (const Case& c : cases) {
+    if (c.peerSends[0]) {
+      ASSERT_TRUE(SendAllBytes(fd, c.peerSends));
+      bool pending = false;  // until the byte has come
+      for (int i = 0; i < 5000 && !pending; i++) {
+        ASSERT_EQ(stream->HasPendingData(nullptr, nullptr, &pending), 0);
+        if (!pending) usleep(1000);
+      }
+      ASSERT_TRUE(pending);
+    }
+    if (c.escape) PostEvent(kKeyDown, 27);
+    uint32_t before = EventTicks();
+    EXPECT_EQ(stream->IdleStep(c.kinds, &cs, corvid::IdleRoutine), c.status) << c.what;
+    EXPECT_EQ(EventTicks() - before, c.ticks) << c.what;
+  }
+  UseVirtualEventClock(false);
+  delete stream;
   close(fd);
   close(listener);
 }
