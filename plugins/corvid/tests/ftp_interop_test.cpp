@@ -288,6 +288,9 @@ TEST(FtpFaults, CancelEndsAStalledDownload) {
     TestDrive drive;
     testkit::TestHost host({"Corvid"});
     ASSERT_EQ(host.Run(kDeclarations), "");
+    // After a cancel the session still waits, up to the timeout, for the server's last reply,
+    // which a stalled server never sends: a short timeout keeps that wait short.
+    ASSERT_EQ(host.Run("status := Corvid.SetTimeout(3)"), "");
     ASSERT_EQ(host.Run("status := Corvid.FtpProgress(40; 60; \"Download\"; \"*\"; \"*\")"), "");
     ASSERT_EQ(host.Run(login("carol", "pw")), "");
     ASSERT_EQ(host.GetLongint("status"), 0);
