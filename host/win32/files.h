@@ -127,6 +127,8 @@ WIN32_API DWORD GetFullPathNameA(LPCSTR path, DWORD size, LPSTR buffer, LPSTR* f
 WIN32_API DWORD GetShortPathNameA(LPCSTR path, LPSTR buffer, DWORD size);
 WIN32_API DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
 WIN32_API BOOL SetCurrentDirectoryA(LPCSTR path);
+// The Windows folder: "C:\WINDOWS" (no such folder exists unless one is made there).
+WIN32_API UINT GetWindowsDirectoryA(LPSTR buffer, UINT size);
 
 // File times. Local time is the time zone's at the instant converted, so a round trip through
 // the platform layer's local seconds keeps the time whatever the season.

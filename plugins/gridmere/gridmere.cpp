@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "area/commands.h"
+#include "area/drag_binding.h"
 #include "area/events.h"
 #include "area/records.h"
 #include "host/mantlet/graphics.h"
@@ -60,7 +61,7 @@ void Start(void** params, intptr_t* data) {
   g->fontListId = GridResourceId(FourCC("STR#"), 5);
   g->colourAvailable = GetDevicePixelDepth(MainGraphicsDevice()) > 1 ? 1 : 0;
   SetListColourAvailable(g->colourAvailable != 0);
-  g->dragLibraryLoaded = 0;
+  g->dragLibraryLoaded = LoadDragLibrary() ? 1 : 0;
   ServiceBlock b{};
   b.longint = int32_t(FourCC("real"));
   CallHostService(kServiceGetHostProperty, &b);
@@ -70,6 +71,7 @@ void Start(void** params, intptr_t* data) {
 }
 
 void Stop(intptr_t* data) {
+  FreeDragLibrary();
   if (!data || !*data) return;
   BlockHandle h = BlockHandle(*data);
   *data = 0;

@@ -81,6 +81,10 @@ WIN32_API BOOL SetCurrentDirectoryA(LPCSTR path) {
   return 1;
 }
 
+WIN32_API UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) {
+  return UINT(CopyWithSize("C:\\WINDOWS", buffer, size));
+}
+
 WIN32_API DWORD GetLogicalDrives(void) { return MappedDriveBits(); }
 
 WIN32_API UINT GetDriveTypeA(LPCSTR root) {
