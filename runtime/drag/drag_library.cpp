@@ -7,6 +7,7 @@
 // every call goes through a copy of the list, and each entry is checked to be still installed and
 // its window still open right before it is called.
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "host/drag.h"
@@ -96,6 +97,50 @@ WindowRef WindowUnder(ShortPoint global) {
 
 bool gTracking = false;
 
+// The dragged outline: the region moved by the mouse's offset, framed in gray with XOR on the main
+// screen, so framing it twice at the same place leaves the pixels as they were.
+class Outline {
+ public:
+  Outline(RegionHandle shape, ShortPoint start) : start_(start), shown_(NewRegion()) {
+    if (shown_) CopyRegion(shape, shown_);
+    Toggle();
+  }
+  ~Outline() {
+    Toggle();
+    if (shown_) FreeRegion(shown_);
+  }
+  void MoveTo(ShortPoint where) {
+    int16_t dh = int16_t(where.h - start_.h), dv = int16_t(where.v - start_.v);
+    if (dh == dh_ && dv == dv_) return;
+    Toggle();
+    if (shown_) OffsetRegion(shown_, int16_t(dh - dh_), int16_t(dv - dv_));
+    dh_ = dh;
+    dv_ = dv;
+    Toggle();
+  }
+
+ private:
+  void Toggle() {
+    DrawingPort screen = DevicePort(MainGraphicsDevice());
+    if (!shown_ || !screen) return;
+    DrawingPort previous = GetCurrentDrawingPort();
+    SetCurrentDrawingPort(screen);
+    PenState pen;
+    SavePenState(&pen);
+    Pattern gray{{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}};
+    SetPenPattern(&gray);
+    SetPenMode(kModePatXor);
+    SetPenSize(1, 1);
+    FrameRegion(shown_);
+    RestorePenState(&pen);
+    if (previous && IsValidDrawingPort(previous)) SetCurrentDrawingPort(previous);
+  }
+
+  ShortPoint start_;
+  RegionHandle shown_;
+  int16_t dh_ = 0, dv_ = 0;
+};
+
 }  // namespace
 
 DRAG_EXPORT int16_t WQZ_InstallTrackingHandler(DragTrackingHandler handler, WindowRef window,
@@ -122,11 +167,13 @@ DRAG_EXPORT int16_t WQZ_TrackDrag(DragDescriptor* descriptor, const InputEvent* 
   if (descriptor->flavourCount < 0 || descriptor->flavourCount > 10) return kDragParamError;
   if (gTracking) return kDragAlreadyTracking;
   gTracking = true;
+  std::optional<Outline> outline(std::in_place, region, mouseDown->where);
   WindowRef current = WindowUnder(mouseDown->where);
   Tell(kDragEnterWindow, current, descriptor);
   ShortPoint where = mouseDown->where;
   while (MouseStillDown()) {
     GetGlobalMouseLocation(&where);
+    outline->MoveTo(where);
     WindowRef under = WindowUnder(where);
     if (under != current) {
       Tell(kDragLeaveWindow, current, descriptor);
@@ -135,6 +182,7 @@ DRAG_EXPORT int16_t WQZ_TrackDrag(DragDescriptor* descriptor, const InputEvent* 
     }
     Tell(kDragInWindow, current, descriptor);
   }
+  outline.reset();  // gone before the windows hear of the release
   GetGlobalMouseLocation(&where);
   WindowRef dropped = WindowUnder(where);
   if (dropped != current) {

@@ -54,6 +54,11 @@ struct Library {
 };
 
 class DragLibraryTest : public ::testing::Test {
+ public:
+  static int16_t NestedTrack(DragDescriptor* d, const InputEvent* e, RegionHandle r) {
+    return lib.trackDrag(d, e, r);
+  }
+
  protected:
   static Library lib;
 
@@ -162,6 +167,56 @@ TEST_F(DragLibraryTest, TrackingTellsEachWindowPassedOverAndTheDropIsReceivedUnd
   EXPECT_EQ(gCalls.back().kind, 'r');  // asked after the last tracking message
   EXPECT_EQ(result.area, 22);
   EXPECT_EQ(result.process, 3);
+}
+
+// The main screen's pixels, row by row.
+std::vector<uint32_t> ScreenPixels() {
+  const PixelMap* map = GetPortPixelMap(DevicePort(MainGraphicsDevice()));
+  std::vector<uint32_t> out;
+  if (!map) return out;
+  int32_t rowBytes = map->rowBytes & 0x7FFFFFFF;
+  int32_t width = map->bounds.right - map->bounds.left;
+  for (int32_t y = 0; y < map->bounds.bottom - map->bounds.top; ++y) {
+    const uint32_t* row =
+        reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(map->baseAddress) + y * rowBytes);
+    out.insert(out.end(), row, row + width);
+  }
+  return out;
+}
+std::vector<uint32_t> gBefore;
+int gDifferentDuringTheDrag = 0;
+void CompareScreen(WindowRef) {
+  if (ScreenPixels() != gBefore) ++gDifferentDuringTheDrag;
+}
+
+TEST_F(DragLibraryTest, TheOutlineFollowsTheMouseAndLeavesTheScreenAsItWas) {
+  lib.installTracking(Track, right, 22);
+  gBefore = ScreenPixels();
+  ASSERT_FALSE(gBefore.empty());
+  gDifferentDuringTheDrag = 0;
+  gOnTrack = CompareScreen;
+  DragLeftToRight();
+  EXPECT_GT(gDifferentDuringTheDrag, 0);
+  EXPECT_TRUE(ScreenPixels() == gBefore);
+}
+
+int16_t gNested = 1;
+void StartAnotherDrag(WindowRef) {
+  DragDescriptor d{};
+  InputEvent down{};
+  RegionHandle r = NewRegion();
+  gNested = DragLibraryTest::NestedTrack(&d, &down, r);
+  FreeRegion(r);
+}
+
+TEST_F(DragLibraryTest, ADragStartedByAHandlerDuringADragIsRefused) {
+  lib.installTracking(Track, left, 11);
+  gOnTrack = StartAnotherDrag;
+  EXPECT_EQ(DragLeftToRight(), 0);
+  EXPECT_EQ(gNested, kDragAlreadyTracking);
+  gOnTrack = nullptr;
+  EXPECT_EQ(DragLeftToRight(), 0);  // and the next drag starts again
+  EXPECT_FALSE(MessagesOf(left).empty());
 }
 
 TEST_F(DragLibraryTest, ARefusedDropLeavesTheResultRecordAsItWas) {
