@@ -165,8 +165,8 @@ TEST_F(DragLibraryTest, TrackingTellsEachWindowPassedOverAndTheDropIsReceivedUnd
   }
   EXPECT_EQ(receives, 1);
   EXPECT_EQ(gCalls.back().kind, 'r');  // asked after the last tracking message
-  EXPECT_EQ(result.area, 22);
-  EXPECT_EQ(result.process, 3);
+  EXPECT_EQ(int32_t(result.area), 22);
+  EXPECT_EQ(int32_t(result.process), 3);
 }
 
 // The main screen's pixels, row by row.
@@ -222,8 +222,8 @@ TEST_F(DragLibraryTest, ADragStartedByAHandlerDuringADragIsRefused) {
 TEST_F(DragLibraryTest, ARefusedDropLeavesTheResultRecordAsItWas) {
   lib.installReceive(Receive, right, 22);
   EXPECT_EQ(DragLeftToRight(), 0);
-  EXPECT_EQ(result.area, 77);
-  EXPECT_EQ(result.process, 77);
+  EXPECT_EQ(int32_t(result.area), 77);
+  EXPECT_EQ(int32_t(result.process), 77);
 }
 
 TEST_F(DragLibraryTest, HandlersAreKeptPerWindowAndRemovedOneByOne) {
