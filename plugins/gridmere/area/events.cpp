@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "area/attributes.h"
 #include "area/cells.h"
 #include "area/drawing.h"
 #include "area/clipboard.h"
@@ -121,8 +122,8 @@ void Destroy(int32_t* handleVar) {
   if (a.dropMarkRegion) FreeRegion(a.dropMarkRegion);
   if (a.verticalBar && IsValidControl(a.verticalBar)) FreeControl(a.verticalBar);
   if (a.horizontalBar && IsValidControl(a.horizontalBar)) FreeControl(a.horizontalBar);
-  for (BlockHandle* owned : {&a.rowSelection, &a.cellSelection, &a.fieldList, &a.rowAttributePool,
-                             &a.rowAttributeIndex, &a.cellAttributeTable}) {
+  FreeAttributeStores();
+  for (BlockHandle* owned : {&a.rowSelection, &a.cellSelection, &a.fieldList}) {
     if (*owned) FreeRelocatableBlock(*owned);
     *owned = 0;
   }
