@@ -79,6 +79,37 @@ void StoreCellEntry(int16_t column, int16_t row, CellAttributeEntry entry) {
   std::memcpy(BlockData(list), &more, 2);
 }
 
+// Drops the pool records that no row refers to any more and renumbers the index, so that the
+// 16-bit record numbers never run out while rows come and go.
+void CompactRowPool() {
+  ListAreaRecord& a = *gArea;
+  int32_t entries = Slots(a.rowAttributeIndex, 2);
+  int32_t records = std::min<int32_t>(a.rowAttributeCount, Slots(a.rowAttributePool, kRecordSize));
+  BlockHandle fresh = AllocRelocatableBlock(0);
+  if (!fresh) return;
+  int16_t* index = static_cast<int16_t*>(BlockData(a.rowAttributeIndex));
+  int16_t kept = 0;
+  for (int32_t i = 1; i < entries; ++i) {
+    int16_t k = index[i];
+    if (k < 1 || k > records) {
+      index[i] = 0;
+      continue;
+    }
+    const uint8_t* from = static_cast<const uint8_t*>(BlockData(a.rowAttributePool)) + (k - 1) * kRecordSize;
+    RowAttributeRecord copy;
+    std::memcpy(&copy, from, sizeof copy);
+    if (AppendBytesToBlock(fresh, &copy, kRecordSize) != 0) {
+      FreeRelocatableBlock(fresh);
+      return;
+    }
+    index = static_cast<int16_t*>(BlockData(a.rowAttributeIndex));
+    index[i] = ++kept;
+  }
+  FreeRelocatableBlock(a.rowAttributePool);
+  a.rowAttributePool = fresh;
+  a.rowAttributeCount = kept;
+}
+
 void StoreRowRecord(int16_t row, const RowAttributeRecord& record) {
   ListAreaRecord& a = *gArea;
   if (!a.rowAttributeIndex) {
@@ -95,10 +126,12 @@ void StoreRowRecord(int16_t row, const RowAttributeRecord& record) {
   if (row + 1 >= Slots(a.rowAttributeIndex, 2)) return;
   int16_t* index = static_cast<int16_t*>(BlockData(a.rowAttributeIndex));
   if (index[row + 1] == 0) {
-    if (a.rowAttributeCount >= kMaxRowRecords) return;   // full: the change is dropped
+    if (a.rowAttributeCount >= kMaxRowRecords) CompactRowPool();
+    if (a.rowAttributeCount >= kMaxRowRecords) return;   // still full: the change is dropped
     int16_t k = int16_t(a.rowAttributeCount + 1);
     if (ResizeRelocatableBlock(a.rowAttributePool, int32_t(k) * kRecordSize) != 0) return;
     a.rowAttributeCount = k;
+    index = static_cast<int16_t*>(BlockData(a.rowAttributeIndex));
     index[row + 1] = k;
   }
   int16_t k = index[row + 1];

@@ -200,6 +200,26 @@ TEST_F(GridAttributes, RowStylesAndColours) {
   EXPECT_EQ(Record().rowAttributeCount, 0);
 }
 
+// Rows that come and go keep adding pool records; once the 16-bit record numbers are used up
+// the pool drops the records no row refers to, so new rows still get theirs.
+TEST_F(GridAttributes, FullRowPoolIsCompacted) {
+  std::vector<int32_t> many(32767);
+  for (size_t i = 0; i < many.size(); ++i) many[i] = int32_t(i);
+  host().SetLongintArray("many", many);
+  ASSERT_EQ(Number("Gridmere.SetArrays(area; 1; 1; many)"), 0);
+  Run("Gridmere.SetRowStyle(area; 0; 1; \"\")");
+  ASSERT_EQ(Record().rowAttributeCount, 32767);
+  Run("Gridmere.SetRowCount(area; 2)\nGridmere.SetRowCount(area; -2)");
+  Run("Gridmere.SetRowStyle(area; 5; 3; \"\")");
+  EXPECT_EQ(Record().rowAttributeCount, 3);
+  EXPECT_EQ(Row(0).style, 1);
+  EXPECT_EQ(Row(1).style, 1);
+  EXPECT_EQ(Row(4).style, 3);
+  EXPECT_EQ(RowIndex(4), 3);
+  EXPECT_EQ(RowIndex(2), 0);
+  EXPECT_EQ(GetRelocatableBlockSize(Record().rowAttributePool), 3 * 16);
+}
+
 // The stores follow the row count: rows that go take their attributes with them.
 TEST_F(GridAttributes, StoresFollowTheRowCount) {
   BindSample(4);
