@@ -439,12 +439,6 @@ void FitAttributesToRows() {
   }
 }
 
-void ClearAttributeStores() {
-  ListAreaRecord& a = *gArea;
-  a.cellAttributeTable = a.rowAttributeIndex = a.rowAttributePool = 0;
-  a.rowAttributeCount = a.rowFontsInUse = a.rowColoursInUse = 0;
-}
-
 void FreeAttributeStores() {
   FreeCellStore();
   FreeRowStore();

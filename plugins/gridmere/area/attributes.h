@@ -42,8 +42,6 @@ bool FindRowRecord(int16_t row, RowAttributeRecord* out);
 
 // Called whenever the row count changed: the stores take one slot per row again.
 void FitAttributesToRows();
-// Both stores empty, without freeing (a fresh area).
-void ClearAttributeStores();
 // Every block of both stores disposed.
 void FreeAttributeStores();
 
