@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "area/attributes.h"
+#include "area/entry.h"
 #include "area/layout.h"
 #include "area/selection.h"
 #include "area/settings_record.h"
@@ -574,6 +575,7 @@ void RunAreaCommand(int32_t selector, const Params& p, ResultCell* result) {
     case 42: case 43: case 51: case 52: case 53: case 54: case 55: case 56:
       RunAttributeCommand(selector, p);
       break;
+    case 62: case 63: case 72: RunEntryCommand(selector, p); break;
     default: break;   // commands of the other parts of the plug-in
   }
 }

@@ -54,6 +54,7 @@ void ApplyAreaDefaults(ListAreaRecord& a) {
   a.currentCellRow = a.currentCellColumn = -1;
   a.anchorCellRow = a.anchorCellColumn = -1;
   a.clickNotify = 2;
+  a.decimalSeparator = '.';
   a.editRow = a.editColumn = -1;
   a.dragSourceRow = a.dragSourceColumn = -1;
 }
