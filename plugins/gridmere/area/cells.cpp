@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "area/attributes.h"
 #include "cell_text.h"
 #include "host/mantlet/graphics_picture.h"
 #include "host/mantlet/graphics_text.h"
@@ -66,17 +67,17 @@ void CompleteColumnFormat(int16_t column) {
                  gGlobals ? gGlobals->formatListId : 0);
 }
 
-void SetCellDrawingState(int16_t column, int16_t /*row*/) {
-  ColumnRecord* c = Columns();
-  if (!c) return;
-  const ColumnRecord& col = c[column];
+void SetCellDrawingState(int16_t column, int16_t row) {
+  if (!Columns()) return;
+  CellLook look;
+  GetCellLook(column, row, &look);
   if (gGlobals && gGlobals->colourAvailable) {
-    SetForeColorRGB(&col.listColour);
-    SetBackColorRGB(&gArea->listBackground);
+    SetForeColorRGB(&look.fore);
+    SetBackColorRGB(&look.back);
   }
-  SetTextFont(col.listFont);
-  SetTextSize(col.listSize);
-  SetTextStyle(col.listStyle);
+  SetTextFont(look.font);
+  SetTextSize(look.size);
+  SetTextStyle(look.style);
 }
 
 void PlaceText(const uint8_t* text, int32_t length, const ShortRect& rect, int16_t alignment,

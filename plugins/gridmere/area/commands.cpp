@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "area/attributes.h"
+#include "area/entry.h"
 #include "area/layout.h"
 #include "area/selection.h"
 #include "area/settings_record.h"
@@ -70,6 +72,7 @@ void AfterColumnCountChange() {
 
 void RebuildRowStores() {
   ResetRowSelection();
+  FitAttributesToRows();
   if (gArea->cellMode == 2) AfterColumnCountChange();
 }
 
@@ -160,6 +163,7 @@ int16_t BindArrays(int32_t selector, const Params& p) {
   if (n == 0) {
     gArea->rowCount = int16_t(rows);
     ResetRowSelection();
+    FitAttributesToRows();
   }
   AfterColumnCountChange();
   if (gArea->notDrawn) {
@@ -568,6 +572,10 @@ void RunAreaCommand(int32_t selector, const Params& p, ResultCell* result) {
       break;
     case 58: GrowBox(p); break;
     case 59: ResizeWindowCommand(); break;
+    case 42: case 43: case 51: case 52: case 53: case 54: case 55: case 56:
+      RunAttributeCommand(selector, p);
+      break;
+    case 62: case 63: case 72: RunEntryCommand(selector, p); break;
     default: break;   // commands of the other parts of the plug-in
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "area/attributes.h"
 #include "area/cells.h"
 #include "area/drawing.h"
 #include "area/clipboard.h"
@@ -53,6 +54,7 @@ void ApplyAreaDefaults(ListAreaRecord& a) {
   a.currentCellRow = a.currentCellColumn = -1;
   a.anchorCellRow = a.anchorCellColumn = -1;
   a.clickNotify = 2;
+  a.decimalSeparator = '.';
   a.editRow = a.editColumn = -1;
   a.dragSourceRow = a.dragSourceColumn = -1;
 }
@@ -121,8 +123,8 @@ void Destroy(int32_t* handleVar) {
   if (a.dropMarkRegion) FreeRegion(a.dropMarkRegion);
   if (a.verticalBar && IsValidControl(a.verticalBar)) FreeControl(a.verticalBar);
   if (a.horizontalBar && IsValidControl(a.horizontalBar)) FreeControl(a.horizontalBar);
-  for (BlockHandle* owned : {&a.rowSelection, &a.cellSelection, &a.fieldList, &a.rowAttributePool,
-                             &a.rowAttributeIndex, &a.cellAttributeTable}) {
+  FreeAttributeStores();
+  for (BlockHandle* owned : {&a.rowSelection, &a.cellSelection, &a.fieldList}) {
     if (*owned) FreeRelocatableBlock(*owned);
     *owned = 0;
   }
