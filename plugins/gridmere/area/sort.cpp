@@ -215,7 +215,7 @@ bool SortNow() {
       if (a.verticalBar) SetControlValue(a.verticalBar, 0);
     }
   }
-  // A sort that could not run leaves the mark where the rows still are; a specification
+  // A sort that could not run leaves the mark where the rows still are; a sort order
   // without usable levels clears it.
   if (sorted || a.sortSpec[0] == 0) a.sortedColumn = int16_t(std::abs(a.sortSpec[0]) - 1);
   return sorted;
@@ -248,7 +248,7 @@ void AutoSortAtRelayout() {
     a.skipNextAutoSort = 0;
     return;
   }
-  // The first layout counts as drawn here: a specification stored before it waits for it.
+  // The first layout counts as drawn here: a sort order stored before it waits for it.
   if (!a.autoSort) return;
   if (MarkOnly()) {
     a.sortSpec[1] = 0;

@@ -1,6 +1,6 @@
 // The sort dialog: the user builds up to 15 sort levels by dragging column names into a level
 // list, reorders and removes them and flips their directions; OK stores them as the area's sort
-// specification and sorts. It runs its own modal loop over the current area.
+// order and sorts. It runs its own modal loop over the current area.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The sort dialog driven by the scripted mouse and keys: levels dragged in from the column list,
 // added by a double-click, flipped, moved, dragged out and cleared; OK sorts, Cancel and a used-up
-// script leave the specification alone.
+// script leave the sort order alone.
 #include <cstdlib>
 #include <functional>
 
@@ -83,9 +83,9 @@ TEST_F(GridSortDialog, DragInAndOk) {
   EXPECT_EQ(Record().sortedColumn, 1);
 }
 
-// Each case starts from the specification shown (with the dialog starting from it when asked),
+// Each case starts from the sort order shown (with the dialog starting from it when asked),
 // runs its script and ends with OK (or what the script ends with), then reads the answer,
-// the specification and the counts column.
+// the sort order and the counts column.
 TEST_F(GridSortDialog, ScriptedEditing) {
   struct Case {
     const char* what;
@@ -131,7 +131,7 @@ TEST_F(GridSortDialog, ScriptedEditing) {
          ScriptMouseRest(4);
          ScriptKeyPress(27, 0x35, 0);
        }, 0, "2 -1 0 0"},
-      {"Cancel keeps the specification", 0, {-2}, [](GridSortDialog& t) {
+      {"Cancel keeps the sort order", 0, {-2}, [](GridSortDialog& t) {
          t.Drag(t.ColumnRow(0), t.LevelRow(0));
          t.Click(t.At(175, 286));
        }, 0, "-2 0 0 0"},

@@ -1,5 +1,5 @@
 // Sorting a list area through host code: the sort commands and the validation of the
-// specification, the rows kept whole across every array, what a sort resets, the automatic
+// sort order, the rows kept whole across every array, what a sort resets, the automatic
 // sort at relayout, refused sorts that leave the rows alone, and header clicks in each mode.
 #include <algorithm>
 #include <cmath>
@@ -55,7 +55,7 @@ class GridSort : public GridTest {
   }
 };
 
-TEST_F(GridSort, SpecificationIsValidatedAndStored) {
+TEST_F(GridSort, SortOrderIsValidatedAndStored) {
   BindThree({3, 1, 2}, {"c", "a", "b"}, {1, 2, 3});
   host().SetPictureArray("p", {"", "", ""});
   ASSERT_EQ(Number("Gridmere.SetArrays(area; 4; 1; p)"), 0);
@@ -68,13 +68,13 @@ TEST_F(GridSort, SpecificationIsValidatedAndStored) {
   } cases[] = {
       // A repeated first level only marks the column.
       {{2, 2}, "2 0 0 0 0 0 0 0 0 0 0 0 0 0 0", 1, {3, 1, 2}},
-      // The repeat of column 1 ends the specification; what follows it stays.
+      // The repeat of column 1 ends the sort order; what follows it stays.
       {{1, -3, 1, 2}, "1 -3 0 2 0 0 0 0 0 0 0 0 0 0 0", 0, {1, 2, 3}},
       {{-1}, "-1 0 0 0 0 0 0 0 0 0 0 0 0 0 0", 0, {3, 2, 1}},
       // Beyond the bound columns, and a picture column: nothing to sort, the mark goes.
       {{9, 1}, "0 1 0 0 0 0 0 0 0 0 0 0 0 0 0", -1, {3, 2, 1}},
       {{4, 1}, "0 1 0 0 0 0 0 0 0 0 0 0 0 0 0", -1, {3, 2, 1}},
-      // A picture column later cuts the specification there.
+      // A picture column later cuts the sort order there.
       {{2, 4, 1}, "2 0 1 0 0 0 0 0 0 0 0 0 0 0 0", 1, {1, 2, 3}},
   };
   for (const Case& c : cases) {
@@ -225,7 +225,7 @@ TEST_F(GridSort, SortResetsTheSelectionAndScroll) {
   EXPECT_EQ(Number("n[1]"), 40);
 }
 
-// The specification stored before the area has content waits for the first layout.
+// A sort order stored before the area has content waits for the first layout.
 TEST_F(GridSort, AutomaticSortAtRelayout) {
   Run("Gridmere.SetSortOptions(area; 1; 1; 0; \"\"; 0)");
   Run(SortCall({-1}));
