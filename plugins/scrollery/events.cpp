@@ -9,6 +9,7 @@
 #include "host/mantlet/memory.h"
 #include "host/mantlet/text.h"
 #include "list_support.h"
+#include "modal_loop.h"
 #include "scrollery.h"
 
 namespace scrollery {
@@ -398,7 +399,7 @@ bool HandleItemHit(const InputEvent& event, int16_t item, ShortPoint point) {
     default: break;
   }
   if (done)
-    s->closingItem = item == kItemList ? kItemOk : item;
+    s->closingItem = item == kItemList ? int16_t(kItemOk) : item;
   else if (s->multipleSelection)
     UpdateOkButton();
   return done;
@@ -486,11 +487,10 @@ void PickListEventLoop() {
   DrawPickDialog(true);
   // Presses from before the dialog opened are not for it; those scripted for it are stamped
   // from now on.
-  uint32_t openedAt = EventTicks();
+  ModalLoopState loop = StartModalLoop();
   FlushEvents(1 << kUpdateEvent);
   if (s->multipleSelection) UpdateOkButton();
   bool done = false;
-  bool askedForInput = false;
   while (!done) {
     s = CurrentSettings();
     UpdateCursor();
@@ -501,15 +501,7 @@ void PickListEventLoop() {
     InputEvent event;
     if (!WaitForNextEvent(kLoopMask, &event, 6, 0)) {
       // Nothing scripted is left to come and nobody can answer: the dialog is cancelled.
-      bool scriptLeft = InputScriptActive() && !MouseScriptUsedUp();
-      if (!scriptLeft && QueuedEventCount() == 0) {
-        // The runtime may answer with a cancelling key; the second time nothing comes, or when
-        // nothing can come at all, the dialog is cancelled here.
-        if (!askedForInput) {
-          askedForInput = true;
-          CheckInputScript("the pick-list dialog");
-          if (QueuedEventCount() > 0) continue;
-        }
+      if (NothingLeftToAnswer(&loop, "the pick-list dialog")) {
         d.chosenRow = -1;
         if (s->multipleSelection) ClearRowSelection(s);
         s->closingItem = kItemCancel;
@@ -521,13 +513,7 @@ void PickListEventLoop() {
     ShortPoint local = event.where;
     GlobalPointToLocal(&local);
     if (event.what == kMouseDown) {
-      if (event.when < openedAt) continue;
-      ShortRect port;
-      GetPortRect(GetWindowPort(d.dialog), &port);
-      if (!PointInRect(local, &port)) {
-        SoundAlertBeep(2);
-        continue;
-      }
+      if (!TakeDialogMouseDown(&loop, d.dialog, event, &local)) continue;
       item = ItemOfMouseDown(event, local);
     } else if (event.what == kKeyDown) {
       uint8_t ch = uint8_t(event.message & 0xFF);

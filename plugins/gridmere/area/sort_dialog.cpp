@@ -15,6 +15,7 @@
 #include "host/mantlet/input.h"
 #include "host/mantlet/memory.h"
 #include "list_host.h"
+#include "modal_loop.h"
 
 // The platform calls it while an arrow or page part of the column list's bar is held.
 extern "C" OSTRA_EXPORT void HandleArrayScrollBar(ControlRef control, int16_t part);
@@ -380,8 +381,7 @@ int16_t ItemOfMouseDown(const InputEvent& event, ShortPoint local) {
 void SortDialogEventLoop() {
   SortDialogState& d = gDialog;
   UpdateSortDialog();
-  uint32_t openedAt = EventTicks();
-  bool askedForInput = false;
+  ModalLoopState loop = StartModalLoop();
   for (;;) {
     SetButtonStates();
     RunBackgroundTasks();
@@ -393,28 +393,14 @@ void SortDialogEventLoop() {
     if (!gArea) return;   // the area went while the dialog waited
     SetCurrentDrawingPort(GetWindowPort(d.dialog));
     if (!got) {
-      bool scriptLeft = InputScriptActive() && !MouseScriptUsedUp();
-      if (!scriptLeft && QueuedEventCount() == 0) {
-        if (!askedForInput) {
-          askedForInput = true;
-          CheckInputScript("the sort dialog");
-          if (QueuedEventCount() > 0) continue;
-        }
-        return;   // nothing can answer: cancelled
-      }
+      if (NothingLeftToAnswer(&loop, "the sort dialog")) return;   // cancelled
       continue;
     }
     int16_t item = 0;
     ShortPoint local = event.where;
     GlobalPointToLocal(&local);
     if (event.what == kMouseDown) {
-      if (event.when < openedAt) continue;
-      ShortRect port;
-      GetPortRect(GetWindowPort(d.dialog), &port);
-      if (!PointInRect(local, &port)) {
-        SoundAlertBeep(2);
-        continue;
-      }
+      if (!TakeDialogMouseDown(&loop, d.dialog, event, &local)) continue;
       item = ItemOfMouseDown(event, local);
     } else if (event.what == kKeyDown) {
       uint8_t ch = uint8_t(event.message & 0xFF);
