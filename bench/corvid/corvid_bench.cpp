@@ -16,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/ratio_reporter.h"
+
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -202,29 +204,14 @@ BENCHMARK(BM_TcpStreamPair)->Iterations(3)->UseManualTime()->Unit(benchmark::kMi
 BENCHMARK(BM_PlainBlockingPair)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleWaitCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Keeps the times so the ratio can be told after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  double stream = 0, plain = 0;
-  for (auto& [name, t] : reporter.seconds) {
-    if (name.rfind("BM_TcpStreamPair", 0) == 0) stream = t;
-    if (name.rfind("BM_PlainBlockingPair", 0) == 0) plain = t;
-  }
-  if (stream > 0 && plain > 0)
-    printf("TcpStream / plain blocking sockets, time for 256 MiB: %.2f\n", stream / plain);
+  reporter.PrintRatio("TcpStream / plain blocking sockets, time for 256 MiB", "BM_TcpStreamPair",
+                      "BM_PlainBlockingPair");
   benchmark::Shutdown();
   return 0;
 }

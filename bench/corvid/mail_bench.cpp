@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/ratio_reporter.h"
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -142,28 +144,14 @@ void BM_CurlSmtpSend(benchmark::State& state) {
 BENCHMARK(BM_CorvidSmtpSend)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurlSmtpSend)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  double ours = 0, curl = 0;
-  for (auto& [name, t] : reporter.seconds) {
-    if (name.rfind("BM_CorvidSmtpSend", 0) == 0) ours = t;
-    if (name.rfind("BM_CurlSmtpSend", 0) == 0) curl = t;
-  }
-  if (ours > 0 && curl > 0)
-    printf("Corvid / curl, time to send 20 MiB in Base64 through aiosmtpd: %.2f\n", ours / curl);
+  reporter.PrintRatio("Corvid / curl, time to send 20 MiB in Base64 through aiosmtpd",
+                      "BM_CorvidSmtpSend", "BM_CurlSmtpSend");
   benchmark::Shutdown();
   return 0;
 }

@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/ratio_reporter.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -212,32 +214,13 @@ BENCHMARK(BM_CurlDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 BENCHMARK(BM_ReaderExtract)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Munpack)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// Keeps each run's real time per iteration, to print the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    double a = times_["BM_ReaderExtract/iterations:5/real_time"];
-    double b = times_["BM_Munpack/iterations:5/real_time"];
-    if (a > 0 && b > 0) printf("reader / munpack: %.2f\n", a / b);
-    double c = times_["BM_Pop3Download/iterations:5/real_time"];
-    double d = times_["BM_CurlDownload/iterations:5/real_time"];
-    if (c > 0 && d > 0) printf("POP3 session / curl: %.2f\n", c / d);
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatio("reader / munpack", "BM_ReaderExtract", "BM_Munpack");
+  reporter.PrintRatio("POP3 session / curl", "BM_Pop3Download", "BM_CurlDownload");
   return 0;
 }

@@ -5,6 +5,8 @@
 #include "host/win32/winsock.h"  // first: glibc's socket headers define some of its names as macros
 
 #include <benchmark/benchmark.h>
+
+#include "bench/ratio_reporter.h"
 #include <fcntl.h>
 #include <time.h>
 
@@ -183,21 +185,6 @@ BENCHMARK(BM_CorvidStor)->Iterations(3)->UseManualTime()->Unit(benchmark::kMilli
 BENCHMARK(BM_CurlStor)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StalledDownloadCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> seconds;
-};
-
-double timeOf(const RatioReporter& r, const char* prefix) {
-  for (auto& [name, t] : r.seconds)
-    if (name.rfind(prefix, 0) == 0) return t;
-  return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -215,11 +202,9 @@ int main(int argc, char** argv) {
   gSetup = &setup;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  double ours = timeOf(reporter, "BM_CorvidRetr"), curl = timeOf(reporter, "BM_CurlRetr");
-  if (ours > 0 && curl > 0) printf("RETR speed, ours / curl's: %.2f\n", curl / ours);
-  ours = timeOf(reporter, "BM_CorvidStor");
-  curl = timeOf(reporter, "BM_CurlStor");
-  if (ours > 0 && curl > 0) printf("STOR speed, ours / curl's: %.2f\n", curl / ours);
+  // Speeds: curl's time over ours.
+  reporter.PrintRatio("RETR speed, ours / curl's", "BM_CurlRetr", "BM_CorvidRetr");
+  reporter.PrintRatio("STOR speed, ours / curl's", "BM_CurlStor", "BM_CorvidStor");
   gSetup = nullptr;
   corvid::StopWinSock();
   benchmark::Shutdown();
