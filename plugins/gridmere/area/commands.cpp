@@ -4,8 +4,12 @@
 #include <cstring>
 
 #include "area/attributes.h"
+#include "area/drag_rows.h"
 #include "area/entry.h"
+#include "area/entry_keys.h"
+#include "area/field_mode.h"
 #include "area/layout.h"
+#include "area/popup.h"
 #include "area/selection.h"
 #include "area/settings_record.h"
 #include "area/sort.h"
@@ -575,7 +579,17 @@ void RunAreaCommand(int32_t selector, const Params& p, ResultCell* result) {
     case 42: case 43: case 51: case 52: case 53: case 54: case 55: case 56:
       RunAttributeCommand(selector, p);
       break;
-    case 62: case 63: case 72: RunEntryCommand(selector, p); break;
+    case 60: RunPopupCommand(selector, p); break;
+    case 61: RunKeysCommand(selector, p); break;
+    case 62: case 63: case 64: case 65: case 66: case 67: case 68: case 69: case 70: case 71:
+    case 72:
+      RunEntryCommand(selector, p, result);
+      break;
+    case 37: case 38: case 73: case 74: case 75: case 76: case 77: case 78: case 79: case 80:
+    case 81:
+      RunDragCommand(selector, p, result);
+      break;
+    case 82: case 83: case 84: case 85: case 86: case 87: RunFieldCommand(selector, p, result); break;
     default: break;   // commands of the other parts of the plug-in
   }
 }

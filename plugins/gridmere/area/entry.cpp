@@ -44,7 +44,7 @@ void BooleanStyle(const Params& p) {
 
 }  // namespace
 
-bool RunEntryCommand(int32_t selector, const Params& p) {
+bool RunEntryCommand(int32_t selector, const Params& p, ResultCell*) {
   switch (selector) {
     case 62:
       CopyName(gArea->entryMethodName, p.String(1));

@@ -10,6 +10,6 @@
 namespace gridmere {
 
 // Commands 62, 63 and 72; false for other selectors.
-bool RunEntryCommand(int32_t selector, const Params& p);
+bool RunEntryCommand(int32_t selector, const Params& p, ResultCell* result);
 
 }  // namespace gridmere
