@@ -232,17 +232,11 @@ int16_t InternalRowMark(ShortPoint p, RegionHandle out) {
   if (a.rowHeight < 1 || a.lastRow < 0) return -1;
   int16_t v = std::clamp<int16_t>(p.v, a.listRect.top, int16_t(a.listRect.bottom - 1));
   int16_t row = int16_t(a.firstVisibleRow + (v - a.listRect.top) / a.rowHeight);
-  int16_t target = row;
-  bool after = false;
-  if (row > a.lastRow) {
-    row = a.lastRow;
-    target = row;
-    if (a.lastVisibleRow >= a.lastRow) {
-      after = true;
-      target = int16_t(a.lastRow + 1);
-    }
-  }
+  if (row > a.lastRow) row = a.lastRow;
   ShortRect r = RowRect(row, a.rowLines != 0);
+  // Below the last row while it shows: the target is the row after it.
+  bool after = row == a.lastRow && a.lastVisibleRow >= a.lastRow && p.v >= r.top + a.rowHeight;
+  int16_t target = after ? int16_t(row + 1) : row;
   FrameOfRect(r, 1, out);
   RegionHandle tri = NewRegion();
   if (!tri) return target;
