@@ -1,6 +1,7 @@
 // Dragging rows, columns and cells with the scripted mouse: moves inside one area, drops on a
 // second area and on drop areas through the drag library, the flavours that decide a drop, the
 // XOR feedback that leaves the pixels as they were, and the automatic scroll near the edges.
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -550,6 +551,30 @@ TEST_F(GridDrag, TheHandlersAnswerThroughTheEntryPoint) {
   EXPECT_EQ(result.area, form().Area(drop).handle);
   EXPECT_EQ(result.process, 1);
   SetMouseState(Global(50, 150), false);
+}
+
+}  // namespace
+
+namespace {
+
+// The example through the ostra program, started in the build folder as `make run` starts it.
+TEST(GridDragExample, TwoRowsMoveFromTheStockIntoTheCart) {
+  std::string plugins = testkit::PluginDir();
+  std::string build = plugins.substr(0, plugins.rfind('/'));
+  std::string cmd = "cd '" + build + "' && ./bin/ostra '" +
+                    testkit::SourcePath("examples/grid_drag.ost") + "' 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[512];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  EXPECT_EQ(pclose(p), 0) << out;
+  for (const char* line :
+       {"Dropped on the cart at row 2, 2 rows\n",
+        "Stock: Apples (120) Dates (480) Figs (600) Grapes (720)\n",
+        "Cart: Lemons (90) Bananas (240) Cherries (360) Melons (310)\n"})
+    EXPECT_NE(out.find(line), std::string::npos) << line << "in:\n" << out;
 }
 
 }  // namespace
