@@ -578,3 +578,100 @@ TEST(GridDragExample, TwoRowsMoveFromTheStockIntoTheCart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GridDrag, ALibraryColumnDropOnItsOwnAreaMovesTheColumn) {
+  OpenForm(kAreaRect);
+  host().SetTextArray("x", {"x1", "x2"});
+  host().SetTextArray("y", {"y1", "y2"});
+  host().SetTextArray("z", {"z1", "z2"});
+  ASSERT_EQ(Number("Gridmere.SetArrays(area; 1; 3; x; y; z)"), 0);
+  Run("Gridmere.SetColumnWidths(area; 1; 3; 60; 60; 60)\n"
+      "Gridmere.SetSendFlavours(area; 2; \"COLS\")\nGridmere.SetAcceptFlavours(area; 2; \"cols\")");
+  Update();
+  BlockHandle x = Column(0).array, y = Column(1).array, z = Column(2).array;
+  host().SetLongint("GRQEvt", 0);
+  const auto& r = Record();
+  int v = (r.headerRect.top + r.headerRect.bottom) / 2;
+  DragPath(Global(r.columnLeft[0] + 5, v), Global(r.columnLeft[3] + 10, v));
+  EXPECT_EQ(Out("Gridmere.DropKind(area; k)", "k"), 2);
+  EXPECT_EQ(Out("Gridmere.DropTargetColumn(area; c)", "c"), 4);
+  EXPECT_EQ(Out("Gridmere.DragSourceColumn(area; c)", "c"), 1);
+  EXPECT_EQ(Event(), "-7");
+  EXPECT_EQ(Column(0).array, y);
+  EXPECT_EQ(Column(1).array, z);
+  EXPECT_EQ(Column(2).array, x);
+}
+
+// Row drag mode 6: out of the area's zone (here out of the window to the left) and back, the
+// move goes on inside and no mark is left.
+TEST_F(GridDrag, AnInternalMoveThatComesBackGoesOnInsideTheArea) {
+  OpenForm(kAreaRect);
+  Bind("area", "r", 5);
+  Run("Gridmere.SetRowOptions(area; 0; 0; 6; 0; 1; 0)");
+  Ready("area", 0);
+  std::vector<MouseScriptStep> steps = {
+      {2, RowPoint(index_, 0), 1, 0, 0},       {3, RowPoint(index_, 1), 1, 0, 0},
+      {4, Global(-100, 60), 1, 0, 0},          {4, Global(-60, 70), 1, 0, 0},
+      {4, RowPoint(index_, 3), 1, 0, 0},       {2, RowPoint(index_, 3), 0, 0, 0}};
+  ScriptMousePath(steps.data(), int32_t(steps.size()));
+  Serve();
+  EXPECT_EQ(Texts("r"), (std::vector<std::string>{"r2", "r3", "r1", "r4", "r5"}));
+  EXPECT_EQ(Event(), "-5");
+  std::vector<uint32_t> shown = WindowPixels();
+  Update();
+  EXPECT_TRUE(WindowPixels() == shown) << "the same as a fresh draw";
+}
+
+TEST_F(GridDrag, ADropAreaInDesignModeShowsItsNameInAFrame) {
+  int32_t drop = AddArea(2, "drop", ShortRect{120, 10, 190, 180});
+  (void)drop;
+  form().DesignMode();
+  uint32_t frame = Pixel(10, 150), inside = Pixel(100, 180);
+  EXPECT_NE(frame, inside);
+  bool text = false;
+  for (int h = 15; h < 60 && !text; ++h)
+    for (int v = 122; v < 136 && !text; ++v) text = Pixel(h, v) == frame;
+  EXPECT_TRUE(text) << "the name is drawn";
+  EXPECT_EQ(form().Replies().back().reply, 102);
+}
+
+// Without the library: rows still move inside the area, drop areas register but take nothing.
+class GridNoLibrary : public GridTest {
+ protected:
+  void SetUp() override {
+    CurrentWindowsFolder(saved_, sizeof saved_);
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\tmp"));
+    GridTest::SetUp();
+  }
+  void TearDown() override {
+    GridTest::TearDown();
+    SetCurrentWindowsFolder(saved_);
+  }
+  char saved_[400] = {0};
+};
+
+TEST_F(GridNoLibrary, RowsStillMoveInsideTheArea) {
+  host().SetInteger("loaded", 7);
+  Run("Gridmere.DragLibraryLoaded(loaded)");
+  ASSERT_EQ(Number("loaded"), 0);
+  BindSample(5);
+  int32_t drop = form().AddArea(*host().Plugin("Gridmere"), 2, "drop", ShortRect{150, 300, 190, 390});
+  EXPECT_NE(form().Area(drop).handle, 0);
+  Run("Gridmere.SetRowOptions(area; 0; 0; 4; 0; 1; 0)\n"
+      "Gridmere.SetSendFlavours(area; 1; \"ROWS\")\nGridmere.SetAcceptFlavours(area; 1; \"ROWS\")");
+  Update();
+  const auto& r = Record();
+  ScriptMouseDrag(Global(r.listRect.left + 30, r.listRect.top + 8),
+                  Global(r.listRect.left + 30, r.listRect.top + 3 * r.rowHeight + 8), 6, 0);
+  for (int i = 0; i < 100 && !MouseScriptUsedUp(); ++i) {
+    form().RunEvents(50);
+    host().AdvanceTicks(1);
+  }
+  form().RunEvents(50);
+  EXPECT_EQ(host().GetTextArray("names"),
+            (std::vector<std::string>{"row 2", "row 3", "row 1", "row 4", "row 5"}));
+}
+
+}  // namespace
