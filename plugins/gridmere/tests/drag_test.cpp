@@ -675,3 +675,34 @@ TEST_F(GridNoLibrary, RowsStillMoveInsideTheArea) {
 }
 
 }  // namespace
+
+namespace {
+
+// A drag command on a handle that is no list area: the alert names the command.
+TEST_F(GridDrag, DragCommandsOnBadHandlesNameThemselves) {
+  struct Case {
+    const char* call;
+    const char* name;
+  } cases[] = {
+      {"SetSendFlavours(h; 1; \"ROWS\")", "SetSendFlavours"},
+      {"SetDragOptions(h; 0; 30; 0)", "SetDragOptions"},
+      {"DropTarget(h; t; p)", "DropTarget"},
+      {"DropTargetColumn(h; c)", "DropTargetColumn"},
+      {"DropAreaFlavours(h; \"ROWS\")", "DropAreaFlavours"},
+  };
+  host().SetLongint("h", 0x7FFF1234);
+  for (auto& c : cases) {
+    ClearAlertReplies();
+    PushAlertReply(1);
+    Run(std::string("var t: longint\nvar p: integer\nvar c: integer\nGridmere.") + c.call);
+    ASSERT_EQ(AlertCallCount(), 1) << c.call;
+    uint8_t text[256] = {0};
+    int16_t id = 0;
+    ASSERT_TRUE(GetAlertCall(0, &id, text));
+    std::string shown(reinterpret_cast<char*>(text + 1), text[0]);
+    EXPECT_EQ(shown.rfind(c.name, 0), 0u) << shown;
+    EXPECT_EQ(shown.find("(area"), std::string::npos) << shown;
+  }
+}
+
+}  // namespace
