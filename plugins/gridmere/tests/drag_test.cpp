@@ -706,3 +706,45 @@ TEST_F(GridDrag, DragCommandsOnBadHandlesNameThemselves) {
 }
 
 }  // namespace
+
+namespace {
+
+// A drag from another window over the gap between two areas that both accept it: the first in
+// registry order takes it, the other shows nothing.
+TEST_F(GridDrag, OfTwoAreasUnderTheMouseTheFirstRegisteredTakesTheDrop) {
+  int32_t second = AddSecond();
+  Bind("area", "a", 3);
+  Bind("second", "b", 3);
+  Run("Gridmere.SetAcceptFlavours(area; 1; \"ROWS\")\nGridmere.SetAcceptFlavours(second; 1; \"ROWS\")");
+  Update();
+  ostra::Form other(host().host(), ShortRect{300, 40, 400, 440}, "Other");
+  ASSERT_TRUE(other.ok());
+  int32_t source = other.AddArea(*host().Plugin("Gridmere"), 1, "source", ShortRect{10, 10, 90, 390});
+  host().SetLongint("source", other.Area(source).handle);
+  host().SetTextArray("s", {"s1", "s2"});
+  Run("Gridmere.SetArrays(source; 1; 1; s)\nGridmere.SetSendFlavours(source; 1; \"ROWS\")");
+  ShortRect all{0, 0, 100, 400};
+  AddWindowRectToUpdate(other.window(), &all);
+  other.Update();
+  int gap = (RecordOf(index_).listRect.bottom + RecordOf(second).listRect.top) / 2;
+  ASSERT_LT(gap, RecordOf(second).listRect.top);
+  bool secondShown = false;
+  WatchTracking([&](int16_t message) {
+    if (message == kDragInWindow && RecordOf(second).dropHighlighted == 1) secondShown = true;
+  });
+  std::vector<MouseScriptStep> steps = {
+      {2, ShortPoint{340, 100}, 1, 0, 0}, {3, ShortPoint{330, 100}, 1, 0, 0},
+      {4, Global(100, gap), 1, 0, 0},     {2, Global(100, gap), 0, 0, 0}};
+  ScriptMousePath(steps.data(), int32_t(steps.size()));
+  for (int i = 0; i < 200 && !MouseScriptUsedUp(); ++i) {
+    other.RunEvents(50);
+    host().AdvanceTicks(1);
+  }
+  other.RunEvents(50);
+  EXPECT_FALSE(secondShown);
+  Run("var t: longint\nvar p: integer\nGridmere.DropTarget(source; t; p)");
+  EXPECT_EQ(host().GetLongint("t"), int32_t(Handle()));
+  EXPECT_EQ(Out("Gridmere.DropKind(second; k)", "k"), 1);
+}
+
+}  // namespace
