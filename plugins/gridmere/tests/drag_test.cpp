@@ -748,3 +748,27 @@ TEST_F(GridDrag, OfTwoAreasUnderTheMouseTheFirstRegisteredTakesTheDrop) {
 }
 
 }  // namespace
+
+namespace {
+
+// An internal move over another area resting just below its list: the area scrolls to its end
+// and the move points below the last row.
+TEST_F(GridDrag, AnInternalMoveScrollsTheAreaItRestsBelow) {
+  int32_t second = AddSecond();
+  Bind("area", "a", 3);
+  Bind("second", "b", 20);
+  Run("Gridmere.SetRowOptions(area; 0; 0; 5; 0; 1; 0)\nGridmere.SetRowOptions(second; 0; 0; 0; 1; 1; 0)");
+  Update();
+  ASSERT_LT(RecordOf(second).lastVisibleRow, 19);
+  const auto& r = RecordOf(second);
+  DragPath(RowPoint(index_, 0), Global(r.listRect.left + 40, r.listRect.bottom + 2), 0, 60);
+  EXPECT_EQ(RecordOf(second).lastVisibleRow, 19);
+  Run("var f: integer\nvar t: integer\nvar s: longint\nGridmere.MovedRow(area; f; t; s)");
+  EXPECT_EQ(host().Eval("f") + " " + host().Eval("t"), "1 21");
+  EXPECT_EQ(host().GetLongint("s"), form().Area(second).handle);
+  std::vector<uint32_t> shown = WindowPixels();
+  Update();
+  EXPECT_TRUE(WindowPixels() == shown) << "no marks are left";
+}
+
+}  // namespace
