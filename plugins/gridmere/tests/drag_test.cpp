@@ -772,3 +772,35 @@ TEST_F(GridDrag, AnInternalMoveScrollsTheAreaItRestsBelow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Column drag mode 2: a header dragged onto a second area that accepts column drops reports
+// the column it would land before there; the source's columns stay.
+TEST_F(GridDrag, AnInternalColumnMoveEndsOnAnotherArea) {
+  int32_t second = AddSecond();
+  host().SetTextArray("x", {"x1"});
+  host().SetTextArray("y", {"y1"});
+  ASSERT_EQ(Number("Gridmere.SetArrays(area; 1; 2; x; y)"), 0);
+  ASSERT_EQ(Number("Gridmere.SetArrays(second; 1; 2; x; y)"), 0);
+  Run("Gridmere.SetColumnWidths(area; 1; 2; 80; 80)\nGridmere.SetColumnWidths(second; 1; 2; 80; 80)\n"
+      "Gridmere.SetColumnOptions(area; 1; 0; 1; 0; 0; 2; 0)\n"
+      "Gridmere.SetColumnOptions(second; 1; 0; 1; 0; 0; 0; 1)");
+  Update();
+  BlockHandle x = Column(0).array;
+  std::vector<uint32_t> before = WindowPixels();
+  const auto& r = Record();
+  const auto& t = RecordOf(second);
+  int v = (r.headerRect.top + r.headerRect.bottom) / 2;
+  int tv = (t.headerRect.top + t.headerRect.bottom) / 2;
+  host().SetLongint("GRQEvt", 0);
+  DragPath(Global(r.columnLeft[0] + 5, v), Global(t.columnLeft[1] + 10, tv));
+  Run("var f: integer\nvar m: integer\nvar s: longint\nGridmere.MovedColumn(area; f; m; s)");
+  EXPECT_EQ(host().Eval("f") + " " + host().Eval("m"), "1 2");
+  EXPECT_EQ(host().GetLongint("s"), form().Area(second).handle);
+  EXPECT_EQ(Event(), "-7");
+  EXPECT_EQ(Column(0).array, x);
+  EXPECT_TRUE(WindowPixels() == before) << "no marks are left";
+}
+
+}  // namespace
