@@ -218,6 +218,8 @@ TEST_F(GridDrag, LibraryRowDragsBetweenAreasFollowTheFlavours) {
     const char* sent;
     const char* accepted;
     bool dropped;
+    const char* acceptedColumns = "";
+    const char* kind = "1";  // what the second area takes it as
   } cases[] = {
       {"ROWS", "ROWS", true},
       {"Text", "TEXT", true},
@@ -225,6 +227,8 @@ TEST_F(GridDrag, LibraryRowDragsBetweenAreasFollowTheFlavours) {
       {"cafe", "caf\x8E", false},     // an accent is no case
       {"ROWS", "COLS", false},
       {"ROWS", "", false},
+      {"ROWS", "ROWS", true, "ROWS", "1"},  // the row table comes first
+      {"ROWS", "", true, "ROWS", "2"},
   };
   for (auto& c : cases) {
     OpenForm(kFirst);
@@ -233,7 +237,9 @@ TEST_F(GridDrag, LibraryRowDragsBetweenAreasFollowTheFlavours) {
     Bind("second", "b", 5);
     host().SetTextRaw("sent", c.sent);
     host().SetTextRaw("accepted", c.accepted);
-    Run("Gridmere.SetSendFlavours(area; 1; sent)\nGridmere.SetAcceptFlavours(second; 1; accepted)");
+    host().SetTextRaw("columns", c.acceptedColumns);
+    Run("Gridmere.SetSendFlavours(area; 1; sent)\nGridmere.SetAcceptFlavours(second; 1; accepted)\n"
+        "Gridmere.SetAcceptFlavours(second; 2; columns)");
     Update();
     host().SetLongint("GRQEvt", 0);
     DragPath(RowPoint(index_, 1), RowPoint(second, 2));
@@ -247,8 +253,8 @@ TEST_F(GridDrag, LibraryRowDragsBetweenAreasFollowTheFlavours) {
       EXPECT_EQ(host().GetLongint("t"), form().Area(second).handle) << what;
       EXPECT_EQ(host().Eval("p"), "1") << what;
       EXPECT_EQ(host().Eval("r"), "2") << what;
-      EXPECT_EQ(host().Eval("k"), "1") << what;
-      EXPECT_EQ(host().Eval("at"), "3") << what;
+      EXPECT_EQ(host().Eval("k"), c.kind) << what;
+      if (std::string(c.kind) == "1") EXPECT_EQ(host().Eval("at"), "3") << what;
       EXPECT_EQ(Event(), "-5") << what;
     } else {
       EXPECT_EQ(host().GetLongint("t"), 0) << what;
