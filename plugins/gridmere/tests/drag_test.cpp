@@ -810,3 +810,44 @@ TEST_F(GridDrag, AnInternalColumnMoveEndsOnAnotherArea) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the first column locked, a column moves only on its own side of the lock.
+TEST_F(GridDrag, LockedColumnsStayApartFromTheOthers) {
+  struct Case {
+    int from, over;      // columns (0-based) pressed and released over
+    std::string moved;   // MovedColumn's from and to; empty: nothing moved
+  } cases[] = {
+      {2, 0, "3 2"},     // onto the locked column: before the first scrollable one
+      {0, 2, ""},        // the locked column stays the last locked one
+      {2, 1, "3 2"},
+  };
+  for (auto& c : cases) {
+    OpenForm(kAreaRect);
+    host().SetTextArray("x", {"x1"});
+    host().SetTextArray("y", {"y1"});
+    host().SetTextArray("z", {"z1"});
+    ASSERT_EQ(Number("Gridmere.SetArrays(area; 1; 3; x; y; z)"), 0);
+    Run("Gridmere.SetColumnWidths(area; 1; 3; 70; 70; 70)\nGridmere.SetLockedColumns(area; 1)\n"
+        "Gridmere.SetColumnOptions(area; 1; 0; 1; 0; 0; 1; 0)\n"
+        "Gridmere.SetSortOptions(area; 0; 0; 0; \"\"; 0)");
+    Update();
+    ASSERT_EQ(Record().lockedColumns, 1);
+    host().SetLongint("GRQEvt", 0);
+    const auto& r = Record();
+    int v = (r.headerRect.top + r.headerRect.bottom) / 2;
+    DragPath(Global(r.columnLeft[c.from] + 10, v), Global(r.columnLeft[c.over] + 15, v + 40));
+    Run("var f: integer\nvar m: integer\nvar s: longint\nGridmere.MovedColumn(area; f; m; s)");
+    std::string what = std::to_string(c.from) + " over " + std::to_string(c.over);
+    if (c.moved.empty()) {
+      EXPECT_EQ(host().GetLongint("s"), 0) << what;
+      EXPECT_NE(Event(), "-7") << what;
+    } else {
+      EXPECT_EQ(host().Eval("f") + " " + host().Eval("m"), c.moved) << what;
+      EXPECT_EQ(Event(), "-7") << what;
+    }
+  }
+}
+
+}  // namespace
