@@ -292,6 +292,11 @@ TEST_F(Tables, SelectionsFromHostCode) {
        "error: test:1: table People already has a field Age of type integer"},
       {"newfield(1; \"age\"; \"integer\")", "6"},
       {"newtable(\"PEOPLE\")", "1"},
+      // [Name] is the table of that name.
+      {"countselection([People])", "5"},
+      {"selectwhere([people]; \"Name\"; \"=\"; \"Ann\")", "1"},
+      {"countselection([Nobody])", "error: test:1: there is no table Nobody"},
+      {"countselection([])", "error: test:1: expected a table name after '['"},
   };
   for (const Case& c : cases) EXPECT_EQ(host.Eval(c.call), c.answer) << c.call;
 
