@@ -105,12 +105,12 @@ resource 'STR#' 15001 "Command names" purgeable
           "DragAndDrop79(area; options)"  # 79
           "DragAndDrop80(area; options)"  # 80
           "DragAndDrop81(area; options)"  # 81
-          "FieldMode82(area; options)"  # 82
-          "FieldMode83(area; options)"  # 83
-          "FieldMode84(area; options)"  # 84
-          "FieldMode85(area; options)"  # 85
-          "FieldMode86(area; options)"  # 86
-          "FieldMode87(area; options)"  # 87
+          "SetFieldTable(area; table)"  # 82
+          "SetFields(area; table; position; count; fields)"  # 83
+          "InsertFields(area; table; position; count; fields)"  # 84
+          "RemoveFields(area; position; count)"  # 85
+          "RefreshFields(area; what)"  # 86
+          "SetRecordRange(area; first; count)"  # 87
 end
 
 # Colour names; item k is entry k - 1 of the palette below.
