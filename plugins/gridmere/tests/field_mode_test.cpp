@@ -3,11 +3,14 @@
 // scrolls (each row's record in its ring slot), the record range, the host's sort, a field
 // written back, and the failures the commands report.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "area/field_mode.h"
+#include "area/sort.h"
 #include "host/mantlet/text.h"
+#include "list_host.h"
 #include "plugins/gridmere/tests/grid_fixture.h"
 
 namespace {
@@ -90,6 +93,32 @@ class GridFields : public GridTest {
       int record = List()->firstRecord + row + 1;
       EXPECT_EQ(LongintShown(column, row), record * 10) << what << ", row " << row;
     }
+  }
+  // Runs f with the area current in this program's copy of the list code, as a call of the
+  // plug-in has it.
+  template <class F>
+  void WithArea(F f) {
+    BlockHandle h = Handle();
+    gridmere::AddLiveArea(h);
+    LockBlock(h);
+    gridmere::SetCurrentArea(h);
+    SetListHostEntry(&ostra::OstraHostService);
+    f();
+    SetListHostEntry(nullptr);
+    SetHostCallGuard(nullptr, nullptr);
+    UnlockBlock(h);
+    gridmere::SetCurrentArea(0);
+    gridmere::RemoveLiveArea(h);
+  }
+  uint8_t* Element(int column, int row, int each) const {
+    return static_cast<uint8_t*>(BlockData(Column(column).array)) + Slot(row) * each;
+  }
+  // The field of the record at 1-based selection position `record`, as host code reads it.
+  std::string FieldOfRecord(int record, const std::string& field) {
+    std::string walk = "firstrecord(t)\n";
+    for (int i = 1; i < record; ++i) walk += "nextrecord(t)\n";
+    Run(walk + "v := getfield(t; " + field + ")");
+    return host().Eval("v");
   }
   void ShowAgeNameNote() {
     EXPECT_EQ(Number("Gridmere.SetFields(area; t; 1; 3; fAge; fName; fNote)"), 0);
@@ -196,6 +225,279 @@ TEST_F(GridFields, RefreshReloadsTheVisibleRecords) {
   Run("Gridmere.RefreshFields(area; 1)");
   EXPECT_EQ(LongintShown(0, 2), 999);
   EXPECT_EQ(LongintShown(0, 3), 40);
+}
+
+TEST_F(GridFields, SetFieldsStopsAtTheFirstFieldItCannotShow) {
+  MakePeople(5);
+  Run("t2 := newtable(\"Empty\")");
+  struct Case {
+    const char* call;
+    int result;
+    int fields;       // in the list afterwards (-1: field mode off)
+  } cases[] = {
+      // The third of five does not exist: the first two are installed.
+      {"SetFields(area; t; 1; 5; fAge; fName; 99; fNote; fBorn)", 2, 2},
+      {"SetFields(area; 7; 1; 2; fAge; fName)", 1, -1},
+      {"SetFields(area; t; 1; 0; fAge)", 0, 1},     // a count below 1 counts as 1
+      {"SetFields(area; t; 1; 2; 0; fAge)", 2, -1},
+      // No field of the main table: nothing could be loaded, field mode stays off.
+      {"SetFieldTable(area; t2)", 4003, -1},
+  };
+  for (const Case& c : cases) {
+    Run("Gridmere.RemoveFields(area; 1; 255)");
+    ASSERT_EQ(Record().fieldList, 0u) << c.call;
+    EXPECT_EQ(Number(std::string("Gridmere.") + c.call), c.result) << c.call;
+    if (c.fields < 0) {
+      EXPECT_EQ(Record().fieldList, 0u) << c.call;
+      EXPECT_EQ(Record().columnCount, 0) << c.call;
+    } else {
+      ASSERT_NE(List(), nullptr) << c.call;
+      EXPECT_EQ(List()->fieldCount, c.fields) << c.call;
+      EXPECT_EQ(Record().columnCount, c.fields) << c.call;
+    }
+  }
+}
+
+TEST_F(GridFields, AFirstLoadThatFailsLeavesFieldModeOff) {
+  MakePeople(5);
+  Run("t2 := newtable(\"Other\")\ng := newfield(t2; \"Code\"; \"longint\")");
+  // The area's table is People; fields of Other alone cannot be loaded.
+  EXPECT_EQ(Number("Gridmere.SetFieldTable(area; t)"), 0);
+  EXPECT_EQ(Record().mainTable, 1);
+  EXPECT_EQ(Number("Gridmere.SetFields(area; t2; 1; 1; g)"), 7);
+  EXPECT_EQ(Record().fieldList, 0u);
+  EXPECT_EQ(Record().fieldMode, 0);
+  EXPECT_EQ(Record().columnCount, 0);
+  EXPECT_EQ(Record().mainTable, 1);
+  // A field of People first, then one of Other: shown, the second read-only and empty.
+  EXPECT_EQ(Number("Gridmere.SetFields(area; t; 1; 1; fAge)"), 0);
+  EXPECT_EQ(Number("Gridmere.InsertFields(area; t2; 2; 1; g)"), 0);
+  Update();
+  EXPECT_EQ(LongintShown(0, 1), 20);
+  EXPECT_EQ(LongintShown(1, 1), 0);
+  WithArea([] {
+    EXPECT_FALSE(gridmere::FieldColumnReadOnly(0));
+    EXPECT_TRUE(gridmere::FieldColumnReadOnly(1));
+  });
+  // Unknown tables, and a table set while fields are shown, are answered and ignored.
+  EXPECT_EQ(Number("Gridmere.SetFieldTable(area; t2)"), 0);
+  EXPECT_EQ(Record().mainTable, 1);
+}
+
+TEST_F(GridFields, SetFieldTableAnswers) {
+  MakePeople(2);
+  Run("t2 := newtable(\"Bare\")");
+  EXPECT_EQ(Number("Gridmere.SetFieldTable(area; 9)"), 1);
+  EXPECT_EQ(Record().mainTable, 0);
+  EXPECT_EQ(Number("Gridmere.SetFieldTable(area; t2)"), 4003);
+  EXPECT_EQ(Number("Gridmere.SetFieldTable(area; t)"), 0);
+  EXPECT_EQ(Record().mainTable, 1);
+}
+
+TEST_F(GridFields, AreasOfArraysTakeNoFields) {
+  MakePeople(3);
+  BindSample(3);
+  Run("r := 55\nr := Gridmere.SetFields(area; t; 1; 1; fAge)");
+  EXPECT_EQ(Record().fieldList, 0u);
+  EXPECT_EQ(Record().columnCount, 2);
+}
+
+TEST_F(GridFields, TheColumnLimitCutsTheLastCall) {
+  MakePeople(3);
+  std::string fifteen = "; fAge; fAge; fAge; fAge; fAge; fAge; fAge; fAge; fAge; fAge; fAge; fAge; fAge; fAge; fAge)";
+  for (int k = 0; k < 16; ++k)
+    ASSERT_EQ(Number("Gridmere.InsertFields(area; t; 1; 15" + fifteen), 0) << k;
+  ASSERT_EQ(Number("Gridmere.InsertFields(area; t; 1; 14" + fifteen), 0);
+  ASSERT_EQ(List()->fieldCount, 254);
+  EXPECT_EQ(Number("Gridmere.InsertFields(area; t; 1; 3; fName; fNote; fBorn)"), 4);
+  EXPECT_EQ(List()->fieldCount, 255);
+  EXPECT_EQ(Record().columnCount, 255);
+  // Inserted entries keep the names they were given: the latest ones come first.
+  EXPECT_EQ(ArrayName(0), "aGRQAlph1");
+  EXPECT_EQ(ArrayName(1), "aGRQLong241");
+  EXPECT_EQ(ArrayName(254), "aGRQLong15");
+  // Setting past the end is cut the same way; setting within the list replaces.
+  EXPECT_EQ(Number("Gridmere.SetFields(area; t; 255; 2; fNote; fBorn)"), 4);
+  EXPECT_EQ(List()->fieldCount, 255);
+  EXPECT_EQ(Entry(254).type, 2);
+  EXPECT_EQ(Record().arrayInfo[254].type, 18);
+  Update();
+  EXPECT_EQ(TextShown(254, 2), "note 3");
+  EXPECT_EQ(LongintShown(253, 2), 30);
+}
+
+TEST_F(GridFields, RemovingFieldsRenamesTheRest) {
+  MakePeople(3);
+  ASSERT_EQ(Number("Gridmere.SetFields(area; t; 1; 5; fNote; fAge; fNote; fName; fNote)"), 0);
+  EXPECT_EQ(ArrayName(4), "aGRQText3");
+  struct Step {
+    const char* call;
+    std::vector<std::string> names;
+  } steps[] = {
+      {"RemoveFields(area; 3; 1)", {"aGRQText1", "aGRQLong1", "aGRQAlph1", "aGRQText2"}},
+      {"RemoveFields(area; 9; 1)", {"aGRQText1", "aGRQLong1", "aGRQAlph1"}},   // clamped to the last
+      {"RemoveFields(area; 1; 0)", {"aGRQLong1", "aGRQAlph1"}},              // a count of 0 is 1
+      {"RemoveColumns(area; 2; 1)", {"aGRQLong1"}},                          // columns go as fields
+  };
+  for (const Step& s : steps) {
+    Run(std::string("Gridmere.") + s.call);
+    ASSERT_NE(List(), nullptr) << s.call;
+    ASSERT_EQ(List()->fieldCount, int(s.names.size())) << s.call;
+    EXPECT_EQ(Record().columnCount, int(s.names.size())) << s.call;
+    for (size_t i = 0; i < s.names.size(); ++i) EXPECT_EQ(ArrayName(int(i)), s.names[i]) << s.call;
+  }
+  Update();
+  EXPECT_EQ(LongintShown(0, 2), 30);
+  // The last field removed ends field mode; the area takes arrays again.
+  Run("Gridmere.RemoveFields(area; 1; 5)");
+  EXPECT_EQ(Record().fieldList, 0u);
+  EXPECT_EQ(Record().mainTable, 0);
+  BindSample(4);
+  EXPECT_EQ(Record().rowCount, 4);
+}
+
+TEST_F(GridFields, TheHostMethodRunsOnceForThePlugin) {
+  MakePeople(3);
+  Run("ran := 0\nmethod Compiler_GRQ\n  ran := ran + 1\nend");
+  EXPECT_EQ(Number("Gridmere.SetFields(area; t; 1; 1; fAge)"), 0);
+  Run("Gridmere.RemoveFields(area; 1; 1)");
+  EXPECT_EQ(Number("Gridmere.SetFields(area; t; 1; 1; fName)"), 0);
+  // A second area of another form.
+  ostra::Form other(host().host(), ShortRect{300, 40, 500, 440}, "Other");
+  int32_t index = other.AddArea(*host().Plugin("Gridmere"), 1, "second", kAreaRect);
+  host().SetLongint("area2", other.Area(index).handle);
+  EXPECT_EQ(Number("Gridmere.SetFields(area2; t; 1; 1; fAge)"), 0);
+  EXPECT_EQ(Number("ran"), 1);
+}
+
+TEST_F(GridFields, TheHostSortsTheSelection) {
+  MakePeople(1000);
+  Run("t2 := newtable(\"Other\")\ng := newfield(t2; \"Code\"; \"longint\")");
+  ShowAgeNameNote();
+  ASSERT_EQ(Number("Gridmere.InsertFields(area; t2; 4; 1; g)"), 0);
+  Update();
+  Run("Gridmere.SetScroll(area; 300; 1)");
+  ASSERT_EQ(Record().firstVisibleRow, 299);
+  // Age descending: the selection is the host's, sorted there; the list shows it from the top.
+  Run("Gridmere.Sort(area; -1; 0; 0; 0; 0; 0; 0; 0; 0; 0; 0; 0; 0; 0; 0)");
+  EXPECT_EQ(Record().firstVisibleRow, 0);
+  EXPECT_EQ(Record().sortedColumn, 0);
+  for (int row = 0; row <= Record().lastVisibleRow; ++row) {
+    EXPECT_EQ(LongintShown(0, row), (1000 - row) * 10) << row;
+    EXPECT_EQ(TextShown(2, row), "note " + std::to_string(1000 - row)) << row;
+  }
+  EXPECT_EQ(FieldOfRecord(1, "fAge"), "10000");
+  // Names go byte by byte: P1, P10, P100, P1000, P101...
+  Run("Gridmere.Sort(area; 2; 0; 0; 0; 0; 0; 0; 0; 0; 0; 0; 0; 0; 0; 0)");
+  const char* names[] = {"P1", "P10", "P100", "P1000", "P101"};
+  for (int row = 0; row < 5; ++row) EXPECT_EQ(StringShown(1, row), names[row]) << row;
+  // A column of another table is no level: the sort order ends before it.
+  Run("Gridmere.Sort(area; 4; -1; 0; 0; 0; 0; 0; 0; 0; 0; 0; 0; 0; 0; 0)");
+  EXPECT_EQ(Record().sortSpec[0], 0);
+  EXPECT_EQ(StringShown(1, 3), "P1000");
+}
+
+TEST_F(GridFields, APartialLoadReadsOnlyWhatTheHostLoaded) {
+  MakePeople(50);
+  ShowAgeNameNote();
+  Update();
+  int visible = Record().visibleRowCount;
+  ASSERT_GE(visible, 6);
+  // The selection shrinks behind the list's back: rows past its end get no records.
+  Run("Gridmere.SetScroll(area; " + std::to_string(30 - visible) + "; 1)");
+  Run("m := selectwhere(t; \"Age\"; \"<=\"; 300)");
+  Run("Gridmere.SetScroll(area; " + std::to_string(33 - visible) + "; 1)");
+  EXPECT_EQ(Record().firstVisibleRow, 32 - visible);
+  for (int row = Record().firstVisibleRow; row < 30; ++row)
+    EXPECT_EQ(LongintShown(0, row), (row + 1) * 10) << row;
+}
+
+TEST_F(GridFields, GoingToARecordCountsFromOne) {
+  MakePeople(30);
+  ShowAgeNameNote();
+  Update();
+  struct Case {
+    const char* range;   // SetRecordRange arguments, or none
+    int row;
+    const char* age;
+  } cases[] = {{nullptr, 0, "10"}, {nullptr, 4, "50"}, {"11; -1", 0, "110"}, {"11; -1", 19, "300"}};
+  for (const Case& c : cases) {
+    if (c.range) Run(std::string("Gridmere.SetRecordRange(area; ") + c.range + ")");
+    bool editable = false;
+    WithArea([&] { editable = gridmere::GoToFieldRecord(c.row); });
+    EXPECT_TRUE(editable) << c.row;
+    EXPECT_EQ(host().Eval("getfield(t; fAge)"), c.age) << c.row;
+  }
+  // Past the selection: not editable.
+  bool editable = true;
+  WithArea([&] { editable = gridmere::GoToFieldRecord(20); });
+  EXPECT_FALSE(editable);
+}
+
+TEST_F(GridFields, AWrittenFieldIsSavedAndTheHostIsTold) {
+  MakePeople(30);
+  Run("method NoteTableChange(x)\n  print(\"saved \" & x & \" \" & countselection(x))\nend");
+  ASSERT_EQ(Number("Gridmere.SetFields(area; t; 1; 6; fAge; fName; fNote; fBorn; fTall; fScore)"), 0);
+  Update();
+  Run("Gridmere.SetScroll(area; 3; 1)");
+  struct Case {
+    int column;
+    int row;
+    std::function<void(uint8_t*)> set;   // writes the new value into the row's element
+    const char* field;
+    const char* stored;
+  } cases[] = {
+      {0, 4, [](uint8_t* d) { int32_t v = 4321; std::memcpy(d, &v, 4); }, "fAge", "4321"},
+      {1, 5, [](uint8_t* d) { std::memcpy(d, "\x03Zed", 4); }, "fName", "Zed"},
+      {2, 6,
+       [](uint8_t* d) {
+         TextValue t;
+         std::memcpy(&t, d, 6);
+         FreeRelocatableBlock(t.handle);
+         t.handle = ostra::NewTextBlock("edited note");
+         t.length = 11;
+         std::memcpy(d, &t, 6);
+       },
+       "fNote", "edited note"},
+      {3, 7, [](uint8_t* d) { DateValue v{2, 3, 2001}; std::memcpy(d, &v, 6); }, "fBorn", "03/02/2001"},
+      {5, 8, [](uint8_t* d) { double v = 2.5; std::memcpy(d, &v, 8); }, "fScore", "2.5"},
+  };
+  for (const Case& c : cases) {
+    int each = c.column == 1 ? 0 : c.column == 2 || c.column == 3 ? 6 : c.column == 5 ? 8 : 4;
+    uint8_t* d;
+    if (each == 0) {
+      int16_t width;
+      std::memcpy(&width, BlockData(Column(1).array), 2);
+      d = static_cast<uint8_t*>(BlockData(Column(1).array)) + 2 + Slot(c.row) * width;
+    } else {
+      d = Element(c.column, c.row, each);
+    }
+    c.set(d);
+    // Host code moved to another record meanwhile: the value still goes to the row's.
+    Run("firstrecord(t)");
+    WithArea([&] { gridmere::WriteFieldValue(c.column, c.row, true); });
+    EXPECT_EQ(FieldOfRecord(c.row + 1, c.field), c.stored) << c.field;
+  }
+  // Unchanged: nothing written, the host is told all the same.
+  WithArea([] { gridmere::WriteFieldValue(0, 9, false); });
+  EXPECT_EQ(FieldOfRecord(10, "fAge"), "100");
+  EXPECT_EQ(host().Output(), "saved People 30\nsaved People 30\nsaved People 30\nsaved People 30\n"
+                             "saved People 30\nsaved People 30\n");
+  // The Boolean column: its bit.
+  uint8_t* bits = static_cast<uint8_t*>(BlockData(Column(4).array));
+  int slot = Slot(10);
+  bits[slot / 8] = uint8_t(bits[slot / 8] & ~(1 << (slot % 8)));
+  WithArea([] { gridmere::WriteFieldValue(4, 10, true); });
+  EXPECT_EQ(FieldOfRecord(11, "fTall"), "False");
+}
+
+TEST_F(GridFields, ADestroyedAreaFreesItsRecords) {
+  MakePeople(40);
+  ASSERT_EQ(Number("Gridmere.SetFields(area; t; 1; 3; fNote; fAge; fNote)"), 0);
+  Update();
+  Run("Gridmere.SetScroll(area; 5; 1)");
+  // The leak check of the sanitizer build finds any Text block left behind.
+  form_.reset();
 }
 
 }  // namespace
