@@ -501,3 +501,33 @@ TEST_F(GridFields, ADestroyedAreaFreesItsRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GridFieldsExample, ShowsScrollsAndSortsATable) {
+  UseVirtualClock(true);
+  ResetInputScript();
+  {
+    testkit::TestHost host{"Gridmere"};
+    ASSERT_EQ(host.Problems(), "");
+    ASSERT_EQ(host.RunFile(testkit::SourcePath("examples/grid_fields.ost")), "");
+    std::string out = host.Output();
+    for (const char* part : {
+             "Selected: 40\nThe list area is about to show fields\nFields set: 0\n",
+             "Scrolled by two (from row 3):\n  Earth 1, 1 moons, record 3\n",
+             "Scrolled far down (from row 30):\n  Saturn 4, 146 moons, record 30\n",
+             "Sorted by moons, then name (from row 1):\n  Saturn 1, 146 moons, record 6\n"
+             "  Saturn 2, 146 moons, record 14\n",
+             "The selection now starts with Saturn 1\n",
+             "Records 9 to 12 (from row 1):\n  Jupiter 4, 95 moons, record 29\n"
+             "  Jupiter 5, 95 moons, record 37\n  Uranus 1, 28 moons, record 7\n"
+             "  Uranus 2, 28 moons, record 15\n"})
+      EXPECT_NE(out.find(part), std::string::npos) << part << "\nin:\n" << out;
+    // The bootstrap method ran once only.
+    EXPECT_EQ(out.find("about to show"), out.rfind("about to show"));
+  }
+  ResetInputScript();
+  UseVirtualClock(false);
+}
+
+}  // namespace
