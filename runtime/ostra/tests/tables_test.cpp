@@ -172,6 +172,15 @@ TEST_F(Tables, NavigationThroughTheSelection) {
   EXPECT_EQ(well::GoToFirstHostRecord(7, 0), 4001);
   EXPECT_EQ(well::GoToNextHostRecord(7, 0), 4001);
   EXPECT_EQ(well::CountHostSelection(7, &n), 4001);
+
+  // No record is ever locked; the table must exist.
+  for (int16_t table : {1, 2, 7}) {
+    ServiceBlock l{};
+    l.table = table;
+    l.value1 = 9;
+    EXPECT_EQ(service(40, l), table == 7 ? 4001 : 0) << table;
+    if (table != 7) EXPECT_EQ(l.value1, 0) << table;
+  }
 }
 
 TEST_F(Tables, ValuesBySlotRoundTrip) {
@@ -373,6 +382,15 @@ TEST_F(Tables, SelectionRangeIntoInterprocessArrays) {
   EXPECT_EQ(service(125, g), 0);
   EXPECT_EQ(r.type, kTypeStringArray);
   EXPECT_EQ(int32_t(r.value.array.count), 2);  // a copy: the record is packed
+  // A range that holds no record (rows past the end of the selection) makes empty arrays.
+  ServiceBlock none{};
+  none.pointer = reinterpret_cast<void*>(uintptr_t(request));
+  none.value1 = 4;
+  none.value2 = 9;
+  none.value3 = n;
+  EXPECT_EQ(service(166, none), 0);
+  EXPECT_EQ(host.GetTextArray("◊aGRQAlph1"), std::vector<std::string>{});
+  EXPECT_EQ(host.GetIntegerArray("◊aGRQIntg1"), std::vector<int16_t>{});
 
   struct Bad {
     int32_t first, count;
