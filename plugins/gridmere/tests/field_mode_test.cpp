@@ -491,6 +491,51 @@ TEST_F(GridFields, AWrittenFieldIsSavedAndTheHostIsTold) {
   EXPECT_EQ(FieldOfRecord(11, "fTall"), "False");
 }
 
+TEST_F(GridFields, ATallAreaLoadsEveryRowItShows) {
+  MakePeople(100);
+  form_.reset();
+  form_ = std::make_unique<ostra::Form>(host().host(), ShortRect{20, 20, 760, 440}, "Tall");
+  index_ = form_->AddArea(*host().Plugin("Gridmere"), 1, "list", ShortRect{10, 10, 730, 390});
+  host().SetLongint("area", form_->Area(index_).handle);
+  ShowAgeNameNote();
+  Update();
+  ASSERT_GT(Record().visibleRowCount, 20);
+  EXPECT_GE(List()->ringCapacity, Record().visibleRowCount);
+  ExpectVisibleRowsRight(0, "tall area");
+  Run("Gridmere.SetScroll(area; 4; 1)");
+  ExpectVisibleRowsRight(0, "tall area, scrolled");
+}
+
+TEST_F(GridFields, HeaderClicksSortFieldsOfTheTable) {
+  MakePeople(20);
+  Run("t2 := newtable(\"Other\")\ng := newfield(t2; \"Code\"; \"longint\")");
+  ShowAgeNameNote();
+  ASSERT_EQ(Number("Gridmere.InsertFields(area; t2; 4; 1; g)"), 0);
+  Update();
+  struct Case {
+    int mode;
+    int16_t column;
+    bool taken;
+    int firstAge;   // of row 0 afterwards
+  } cases[] = {
+      {1, 3, false, 10},    // the other table's field
+      {2, 3, true, 10},     // marking only: any column
+      {3, 0, false, 10},    // the host flags no field
+      {1, 0, true, 200},    // Option: descending
+  };
+  for (const Case& c : cases) {
+    Run("Gridmere.SetSortOptions(area; 0; " + std::to_string(c.mode) + "; 0; \"\"; 0)");
+    bool taken = false;
+    WithArea([&] {
+      LockBlock(gridmere::gArea->columns);
+      taken = gridmere::HeaderClickSort(gridmere::gArea, c.column, c.firstAge == 200 ? kModOption : 0);
+      if (gridmere::gArea) UnlockBlock(gridmere::gArea->columns);
+    });
+    EXPECT_EQ(taken, c.taken) << c.mode << "/" << c.column;
+    EXPECT_EQ(LongintShown(0, 0), c.firstAge) << c.mode << "/" << c.column;
+  }
+}
+
 TEST_F(GridFields, ADestroyedAreaFreesItsRecords) {
   MakePeople(40);
   ASSERT_EQ(Number("Gridmere.SetFields(area; t; 1; 3; fNote; fAge; fNote)"), 0);
