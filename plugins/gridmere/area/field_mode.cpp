@@ -235,6 +235,22 @@ int16_t RunHostText(const uint8_t* text, int32_t length) {
   return b.error;
 }
 
+// A table name that host code reads back as the same name between "[" and "]": words of
+// letters, digits and "_" (or characters past ASCII) with single spaces between them. Any
+// other name could end the brackets and add code of its own to the line, so none is sent.
+bool NameFitsBrackets(const uint8_t* name) {
+  int n = name[0];
+  if (n == 0 || name[1] == ' ' || name[n] == ' ') return false;
+  for (int i = 1; i <= n; ++i) {
+    uint8_t c = name[i];
+    bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                c == '_' || (c >= 0x80 && c != 0xD7);
+    if (c == ' ' && name[i - 1] == ' ') return false;
+    if (!word && c != ' ') return false;
+  }
+  return true;
+}
+
 // The command of the host's resources that follows a record saved through the list.
 void RunSavedCommand(int16_t table) {
   uint8_t command[256];
@@ -244,7 +260,7 @@ void RunSavedCommand(int16_t table) {
   ServiceBlock b{};
   b.table = table;
   CallHostService(kGetTableProperties, &b);
-  if (b.error != kHostNoError) return;
+  if (b.error != kHostNoError || !NameFitsBrackets(b.name)) return;
   std::string text(reinterpret_cast<const char*>(command + 1), command[0]);
   text += "([";
   text.append(reinterpret_cast<const char*>(b.name + 1), b.name[0]);
@@ -464,13 +480,11 @@ bool RunFieldCommand(int32_t selector, const Params& p, ResultCell* result) {
     case 86: {
       FieldListHeader* h = Header();
       if (!h) break;
-      if (p.Integer(1) == 1) {
-        if (!gArea->notDrawn) LoadFieldWindow(gArea->firstVisibleRow, gArea->lastVisibleRow, 0);
-        MarkRedraw(false);
-      } else if (p.Integer(1) == 2) {
+      if (p.Integer(1) == 1 && !gArea->notDrawn)
+        LoadFieldWindow(gArea->firstVisibleRow, gArea->lastVisibleRow, 0);
+      else if (p.Integer(1) == 2)
         SetRecordRange(h->firstRecord, -1);
-        MarkRedraw(true);
-      }
+      MarkRedraw(p.Integer(1) == 2);
       break;
     }
     case 87:

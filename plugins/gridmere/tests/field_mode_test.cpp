@@ -536,6 +536,26 @@ TEST_F(GridFields, HeaderClicksSortFieldsOfTheTable) {
   }
 }
 
+TEST_F(GridFields, OnlyTableNamesThatReadBackAreSentToTheHost) {
+  Run("method NoteTableChange(x)\n  print(\"told \" & x)\nend\nmethod Other\n  print(\"other ran\")\nend");
+  struct Case {
+    const char* name;
+    bool told;
+  } cases[] = {{"Stock Items", true}, {"Odd]) Other([Odd", false}, {"Two  Spaces", false},
+               {"Line\\nBreak", false}, {"Caf\u00e9_2", true}};
+  int k = 0;
+  for (const Case& c : cases) {
+    std::string t = "tk" + std::to_string(++k);
+    Run(t + " := newtable(\"" + c.name + "\")\nfk := newfield(" + t + "; \"N\"; \"longint\")\n"
+        "newrecord(" + t + ")\nsaverecord(" + t + ")\nm := selectall(" + t + ")");
+    Run("Gridmere.RemoveFields(area; 1; 255)");
+    ASSERT_EQ(Number("Gridmere.SetFields(area; " + t + "; 1; 1; fk)"), 0) << c.name;
+    Update();
+    WithArea([] { gridmere::WriteFieldValue(0, 0, false); });
+  }
+  EXPECT_EQ(host().Output(), "told Stock Items\ntold Caf\u00e9_2\n");
+}
+
 TEST_F(GridFields, ADestroyedAreaFreesItsRecords) {
   MakePeople(40);
   ASSERT_EQ(Number("Gridmere.SetFields(area; t; 1; 3; fNote; fAge; fNote)"), 0);
