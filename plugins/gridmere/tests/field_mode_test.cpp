@@ -556,6 +556,22 @@ TEST_F(GridFields, OnlyTableNamesThatReadBackAreSentToTheHost) {
   EXPECT_EQ(host().Output(), "told Stock Items\ntold Caf\u00e9_2\n");
 }
 
+TEST_F(GridFields, ASelectionPastTheRowLimitShowsItsFirstRecords) {
+  Run("t := newtable(\"Many\")\nf := newfield(t; \"N\"; \"longint\")\ni := 1\n"
+      "while i <= 40000\n  newrecord(t)\n  setfield(t; f; i)\n  saverecord(t)\n  i := i + 1\nend");
+  ASSERT_EQ(Number("Gridmere.SetFields(area; t; 1; 1; f)"), 0);
+  EXPECT_EQ(Record().rowCount, 32750);
+  Run("Gridmere.SetRecordRange(area; 5001; -1)");
+  EXPECT_EQ(Record().rowCount, 32750);
+  Run("Gridmere.SetRecordRange(area; 10001; -1)");
+  EXPECT_EQ(Record().rowCount, 30000);
+  Update();
+  Run("Gridmere.SetScroll(area; 29999; 1)");
+  const gridmere::ListAreaRecord& a = Record();
+  EXPECT_EQ(LongintShown(0, a.lastVisibleRow), 40000);
+  EXPECT_EQ(LongintShown(0, a.firstVisibleRow), 10000 + a.firstVisibleRow + 1);
+}
+
 TEST_F(GridFields, ADestroyedAreaFreesItsRecords) {
   MakePeople(40);
   ASSERT_EQ(Number("Gridmere.SetFields(area; t; 1; 3; fNote; fAge; fNote)"), 0);
