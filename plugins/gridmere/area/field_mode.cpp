@@ -803,6 +803,17 @@ bool SortFieldMode() {
   return error == kHostNoError;
 }
 
+void MoveFieldEntry(int32_t from, int32_t to) {
+  FieldListHeader* h = Header();
+  if (!h || from == to || from < 0 || to < 0 || from >= h->fieldCount || to >= h->fieldCount)
+    return;
+  FieldEntry* e = Entries();
+  FieldEntry moved = e[from];
+  if (from < to) std::memmove(&e[from], &e[from + 1], size_t(to - from) * sizeof(FieldEntry));
+  else std::memmove(&e[to + 1], &e[to], size_t(from - to) * sizeof(FieldEntry));
+  e[to] = moved;
+}
+
 void EndFieldMode() {
   if (!gArea) return;
   if (gArea->fieldList) {

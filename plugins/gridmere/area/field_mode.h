@@ -76,6 +76,10 @@ void FitFieldWindowToRows();
 // The sort of the selection by the host (the sort order is validated here); true when sorted.
 bool SortFieldMode();
 
+// A column moved from `from` to `to` (0-based) takes its field entry along, the entries
+// between shifting by one. Nothing outside field mode.
+void MoveFieldEntry(int32_t from, int32_t to);
+
 // The attribute byte of the column's field; 0 outside field mode.
 uint8_t FieldAttribute(int32_t column);
 

@@ -572,6 +572,24 @@ TEST_F(GridFields, ASelectionPastTheRowLimitShowsItsFirstRecords) {
   EXPECT_EQ(LongintShown(0, a.firstVisibleRow), 10000 + a.firstVisibleRow + 1);
 }
 
+TEST_F(GridFields, AMovedColumnTakesItsField) {
+  MakePeople(3);
+  ASSERT_EQ(Number("Gridmere.SetFields(area; t; 1; 4; fAge; fName; fNote; fBorn)"), 0);
+  struct Case {
+    int from, to;
+    std::vector<std::string> names;
+  } cases[] = {
+      {0, 2, {"aGRQAlph1", "aGRQText1", "aGRQLong1", "aGRQDate1"}},
+      {3, 0, {"aGRQDate1", "aGRQAlph1", "aGRQText1", "aGRQLong1"}},
+      {1, 1, {"aGRQDate1", "aGRQAlph1", "aGRQText1", "aGRQLong1"}},
+      {1, 4, {"aGRQDate1", "aGRQAlph1", "aGRQText1", "aGRQLong1"}},   // past the end: nothing
+  };
+  for (const Case& c : cases) {
+    WithArea([&] { gridmere::MoveFieldEntry(c.from, c.to); });
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(ArrayName(i), c.names[size_t(i)]) << c.from << ">" << c.to;
+  }
+}
+
 TEST_F(GridFields, ADestroyedAreaFreesItsRecords) {
   MakePeople(40);
   ASSERT_EQ(Number("Gridmere.SetFields(area; t; 1; 3; fNote; fAge; fNote)"), 0);
