@@ -6,6 +6,7 @@
 #include "area/attributes.h"
 #include "area/cells.h"
 #include "area/drawing.h"
+#include "area/field_mode.h"
 #include "area/clipboard.h"
 #include "area/drag_rows.h"
 #include "area/drop_areas.h"
@@ -128,6 +129,7 @@ void Destroy(int32_t* handleVar) {
   if (a.verticalBar && IsValidControl(a.verticalBar)) FreeControl(a.verticalBar);
   if (a.horizontalBar && IsValidControl(a.horizontalBar)) FreeControl(a.horizontalBar);
   FreeAttributeStores();
+  EndFieldMode();
   for (BlockHandle* owned : {&a.rowSelection, &a.cellSelection, &a.fieldList}) {
     if (*owned) FreeRelocatableBlock(*owned);
     *owned = 0;
@@ -178,6 +180,7 @@ void Update(AreaEvent* event, const ShortRect* rect) {
   }
   bool relayout = a.notDrawn || a.relayoutPending || a.windowResized;
   if (relayout) {
+    if (LoadFieldLayoutWindow() != 0) return;
     if (!LockColumnArrays()) {
       UnlockColumnArrays();
       return;
@@ -192,6 +195,7 @@ void Update(AreaEvent* event, const ShortRect* rect) {
       a.areaRect.bottom = port.bottom;
     }
     LayoutArea();
+    FitFieldWindowToRows();
     if (a.growBox && w) {
       int16_t width = int16_t(a.areaRect.right - 1);
       int16_t height = int16_t(a.footerRect.bottom + (a.horizontalBarShown ? 15 : 0));

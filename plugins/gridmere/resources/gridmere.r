@@ -105,12 +105,12 @@ resource 'STR#' 15001 "Command names" purgeable
           "DropKind(area; kind)"  # 79
           "DropTargetRow(area; row)"  # 80
           "DropTargetColumn(area; column)"  # 81
-          "FieldMode82(area; options)"  # 82
-          "FieldMode83(area; options)"  # 83
-          "FieldMode84(area; options)"  # 84
-          "FieldMode85(area; options)"  # 85
-          "FieldMode86(area; options)"  # 86
-          "FieldMode87(area; options)"  # 87
+          "SetFieldTable(area; table)"  # 82
+          "SetFields(area; table; position; count; fields)"  # 83
+          "InsertFields(area; table; position; count; fields)"  # 84
+          "RemoveFields(area; position; count)"  # 85
+          "RefreshFields(area; what)"  # 86
+          "SetRecordRange(area; first; count)"  # 87
 end
 
 # Colour names; item k is entry k - 1 of the palette below.
