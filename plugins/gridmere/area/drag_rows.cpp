@@ -492,6 +492,7 @@ void MoveColumn(int16_t from, int16_t to) {
     a.sortSpec[k] = int16_t(a.sortSpec[k] < 0 ? -moved : moved);
   }
   if (a.sortSpec[0] != 0) a.sortedColumn = int16_t(std::abs(a.sortSpec[0]) - 1);
+  FitFieldWindowToRows();
 }
 
 bool RowPressDrag(AreaEvent* event, int16_t row) {
