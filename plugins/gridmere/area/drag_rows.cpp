@@ -450,7 +450,7 @@ void MoveColumn(int16_t from, int16_t to) {
   }
   c[to] = saved;
   a.arrayInfo[to] = info;
-  MoveFieldEntry(from, to);
+  MoveFieldEntry(from, to);   // field mode: the column's field goes with it
   auto renumber = [from, to](int32_t col) -> int32_t {
     if (col == from) return to;
     if (from > to && col >= to && col < from) return col + 1;
