@@ -74,6 +74,18 @@ MANTLET_API LayerError InitDateParseCache(DateParseCache* cache);
 MANTLET_API int16_t ParseDateText(const void* text, int32_t length, const DateParseCache* cache,
                                   LongDateRecord* out);
 
+// The international resources: 0 the number, date and time formats (+0 decimal point, +1
+// thousands separator, +2 list separator, +3..5 currency, +6 currency format, +7 date order,
+// +8 short date form, +9 date separator, +10 time cycle: 255 a 12-hour clock, 0 a 24-hour one,
+// +11 time form, +12..15 the morning text and +16..19 the evening text, each up to four
+// characters padded with 0, +20 time separator, +21..28 time suffixes, +29 metric, +30 version;
+// 32 bytes) and 1 the long-date names (seven weekday names, Sunday first, as 16-byte Pascal
+// strings at +0, twelve month names as 16-byte Pascal strings at +112, then the long-date
+// settings; 332 bytes). The layer keeps each block: every call answers the same handle, which
+// callers read and may change (a test switching the clock) but never free. Null for other
+// numbers or when memory is short.
+MANTLET_API BlockHandle GetInternationalResource(int16_t number);
+
 // Switches for tests. The virtual clock starts from the real clock's ticks and seconds.
 MANTLET_API void UseVirtualClock(bool on);
 MANTLET_API void AdvanceVirtualTicks(uint32_t n);
