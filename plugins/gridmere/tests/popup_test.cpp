@@ -312,4 +312,413 @@ TEST_F(PopupTest, CalendarScrollsAtMostOneYearPerSixTicks) {
   EXPECT_GE(chosen.year, 2017);
 }
 
+// --- value lists ----------------------------------------------------------------------------------
+
+// The list's items under the scripted mouse: the value in the editor is found and lies under the
+// point, a chosen item answers its value in a form that reads back, and lists that no longer
+// hold an element choose nothing there.
+TEST_F(PopupTest, ValueListsAnswerTheChosenValue) {
+  host().SetTextArray("names", {"alpha", "beta", "gamma"});
+  host().SetLongintArray("counts", {10, 20, 30});
+  host().SetRealArray("sizes", {1.5, 2.25, -3});
+  host().SetDateArray("days", {{5, 3, 2024}, {25, 12, 2026}, {1, 1, 2000}});
+  host().SetStringArray("codes", {"1234", "5678", "9012"}, 11);
+  host().SetIntegerArray("small", {7, 8, 9});
+  ASSERT_EQ(Number("Gridmere.SetArrays(area; 1; 6; names; counts; sizes; days; codes; small)"), 0);
+  Run("Gridmere.SetColumnFormat(area; 3; \"##0.0\"; 0; 0; 0; 0)");
+  Run("Gridmere.SetColumnFormat(area; 5; \"##-##\"; 0; 0; 0; 0)");
+  host().SetTextArray("choices", {"alpha", "beta", "gamma"});
+  host().SetLongintArray("nums", {10, 20, 30});
+  host().SetRealArray("reals", {1.5, 2.25, -3});
+  host().SetStringArray("strings", {"1234", "5678"}, 11);
+  host().SetIntegerArray("ints", {7, -8});
+  const ShortPoint local{50, 60};
+  const ShortPoint at = Global(local.h, local.v);
+  struct Case {
+    const char* setup;
+    int column;
+    const char* current;
+    int under;       // the item the editor's value finds, which opens under the point
+    int choose;      // 0: released where it opened; -1: outside
+    bool chosen;
+    const char* text;
+  } cases[] = {
+      {"Gridmere.SetCellPopup(area; 1; 2; choices; 0)", 1, "beta", 2, 0, true, "beta"},
+      {"", 1, "beta", 2, 3, true, "gamma"},
+      {"", 1, "delta", 0, 1, true, "alpha"},
+      {"", 1, "beta", 2, -1, false, ""},
+      {"Gridmere.SetCellPopup(area; 2; 2; nums; 0)", 2, "2x0", 2, 0, true, "20"},
+      {"", 2, "20", 2, 1, true, "10"},
+      // Reals come back in a form that reads back, whatever the column shows.
+      {"Gridmere.SetCellPopup(area; 3; 3; reals; 0)", 3, "2.25", 2, 3, true, "-3"},
+      {"", 3, "1.5", 1, 2, true, "2.25"},
+      // Strings show through the column's mask and come back as they are.
+      {"Gridmere.SetCellPopup(area; 5; 2; strings; 0)", 5, "5678", 2, 0, true, "5678"},
+      {"Gridmere.SetCellPopup(area; 6; 2; ints; 0)", 6, "-8", 2, 0, true, "-8"},
+      // An Integer list on a Longint column is no list: its one item cannot be chosen.
+      {"Gridmere.SetCellPopup(area; 2; 2; ints; 0)", 2, "20", 0, 1, false, ""},
+      // A list whose array shrank shows what is left of it; one made afresh shows nothing.
+      {"Gridmere.SetCellPopup(area; 1; 2; choices; 0)\nresize(choices; 1)", 1, "alpha", 1, 3, false, ""},
+      {"", 1, "alpha", 1, 1, true, "alpha"},
+      {"array choices: text[0]", 1, "alpha", 0, 1, false, ""},
+  };
+  for (const Case& c : cases) {
+    if (*c.setup) Run(c.setup);
+    ShortPoint to = c.choose == 0 ? at : c.choose < 0 ? ShortPoint{int16_t(at.v - 40), int16_t(at.h - 40)}
+                                                     : ItemPoint(at, c.under, c.choose);
+    ScriptPress({{at, 2}, {to, 2}});
+    std::string chosen;
+    EXPECT_EQ(Show(c.column, local, c.current, &chosen), c.chosen) << c.setup << " / " << c.current;
+    if (c.chosen) EXPECT_EQ(chosen, c.text) << c.setup << " / " << c.current;
+    ResetInputScript();
+  }
+}
+
+// Date cells pop up the calendar, preset from the editor's text, and answer the date in the
+// host's date format 0.
+TEST_F(PopupTest, DateCellsChooseFromTheCalendar) {
+  host().SetDateArray("days", {{5, 3, 2024}, {0, 0, 0}});
+  ASSERT_EQ(Number("Gridmere.SetArrays(area; 1; 1; days)"), 0);
+  Run("Gridmere.SetCellPopup(area; 1; 3; days; 0)");
+  const ShortPoint local{50, 60};
+  const ShortPoint at = Global(local.h, local.v);
+  CalendarGeometry g(CalendarGeometry::At(at));
+  struct Case { const char* current; ShortPoint release; bool chosen; const char* text; } cases[] = {
+      {"3/5/2024", g.DateLine(), true, "03/05/2024"},
+      {"3/5/2024", g.Day(2024, 3, 9), true, "03/09/2024"},
+      {"March 5, 2024", g.Month(4), true, "04/05/2024"},
+      {"", g.DateLine(), true, "12/27/2026"},          // no date: today
+      {"2/30/2024", g.DateLine(), true, "12/27/2026"},
+      {"3/5/2024", g.Outside(), false, ""},
+  };
+  for (const Case& c : cases) {
+    ScriptPress({{c.release, 2}});
+    std::string chosen;
+    EXPECT_EQ(Show(1, local, c.current, &chosen), c.chosen) << c.current;
+    if (c.chosen) EXPECT_EQ(chosen, c.text) << c.current;
+    ResetInputScript();
+  }
+}
+
+// Formatting and finding values in lists of every kind, and lists that no longer hold what
+// command 60 recorded.
+TEST(ValueLists, FormatAndFind) {
+  testkit::TestHost host({"Gridmere"});
+  SetListHostEntry(&ostra::OstraHostService);
+  host.SetTextArray("t", {"one", "", "three"});
+  host.SetStringArray("s", {"ab", "abc"}, 4);
+  host.SetIntegerArray("i", {-2, 5});
+  host.SetLongintArray("l", {100000, -1});
+  host.SetRealArray("r", {0.1, 2.5});
+  host.SetDateArray("d", {{5, 3, 2024}, {25, 12, 2026}});
+  const auto list = [&](const char* name, int32_t type, int32_t count) {
+    return ValueList{host.Array(name)->data, type, count};
+  };
+  struct Format { ValueList list; int index; const char* format; const char* text; } formats[] = {
+      {list("t", 18, 3), 2, "", "three"},
+      {list("t", 18, 3), 1, "", ""},
+      {list("s", 21, 2), 1, "", "abc"},
+      {list("s", 21, 2), 1, "#-##", "a-bc"},
+      {list("i", 15, 2), 0, "", "-2"},
+      {list("l", 16, 2), 0, "###,##0", "100,000"},
+      {list("r", 114, 2), 1, "0.00", "2.50"},
+      {list("d", 17, 2), 1, "2", "Dec 25, 2026"},
+      {list("d", 17, 2), 0, "", "03/05/2024"},
+      {list("t", 18, 2), 2, "", ""},          // past the recorded count
+      {list("t", 18, 9), 3, "", ""},          // past what the block holds
+      {ValueList{0, 18, 3}, 0, "", ""},
+  };
+  for (const Format& f : formats) {
+    uint8_t fmt[82], out[256];
+    fmt[0] = uint8_t(std::strlen(f.format));
+    std::memcpy(fmt + 1, f.format, fmt[0]);
+    gridmere::FormatListValue(f.list, f.index, fmt, out);
+    EXPECT_EQ(Str(out), f.text) << f.format << " " << f.index;
+  }
+  double tenth = 0.1, half = 0.5;
+  int64_t five = 5, minusOne = -1, big = 100000 + 65536;
+  uint8_t abc[] = "\x03" "abc", ab[] = "\x02" "ab", a[] = "\x01" "a";
+  struct Find { ValueList list; const void* value; int32_t length; int32_t found; } finds[] = {
+      {list("t", 18, 3), "three", 5, 3},
+      {list("t", 18, 3), "", 0, 2},
+      {list("t", 18, 3), "thre", 4, 0},
+      {list("t", 18, 2), "three", 5, 0},     // beyond the recorded count
+      {list("s", 21, 2), abc, 4, 2},
+      {list("s", 21, 2), ab, 3, 1},
+      {list("s", 21, 2), a, 2, 0},
+      {list("i", 15, 2), &five, 8, 2},
+      {list("l", 16, 2), &minusOne, 8, 2},
+      {list("l", 16, 2), &big, 8, 0},
+      {list("r", 114, 2), &tenth, 8, 1},
+      {list("r", 114, 2), &half, 8, 0},
+  };
+  for (const Find& f : finds) EXPECT_EQ(gridmere::FindValueInList(f.list, f.value, f.length), f.found);
+  SetListHostEntry(nullptr);
+}
+
+TEST(ValueLists, NumbersAndTimesReadFromText) {
+  struct Number { const char* text; uint8_t separator; double value; } numbers[] = {
+      {"1.234,5", ',', 1234.5}, {"1,234.5", '.', 1234.5}, {"-3", '.', -3}, {"abc", '.', 0},
+      {"", '.', 0}, {"2e3 units", '.', 2000}};
+  for (const Number& n : numbers) EXPECT_EQ(gridmere::ReadCellNumber(n.text, n.separator), n.value) << n.text;
+  struct Time { const char* text; int32_t seconds; } times[] = {
+      {"14:37:50", 52670}, {"14:37", 52620}, {" 2:05 PM", 50700}, {"12:00 am", 0}, {"12:30 PM", 45000},
+      {"0:00", 0}, {"24:00", -1}, {"13:00 PM", -1}, {"14", -1}, {"14:61", -1}, {"", -1}, {"1:2:3x", -1}};
+  for (const Time& t : times) EXPECT_EQ(gridmere::ReadTimeOfDay(t.text), t.seconds) << t.text;
+}
+
+// --- menu sets ------------------------------------------------------------------------------------
+
+// A menu set as host code makes one: menus in their stored form (ids their indexes, submenu
+// items marked with the submenu's index), each entry with its parent, the parent's item and the
+// name of the array bound to it.
+class MenuSet {
+ public:
+  struct Menu {
+    std::vector<std::string> items;   // "->k" leads to menu k
+    int parent, parentItem;
+    std::string array;
+  };
+  MenuSet(const std::vector<Menu>& menus, int mode, uint8_t mark) {
+    int n = int(menus.size());
+    set_ = AllocZeroedRelocatableBlock(174 + 26 * n);
+    uint8_t* p = static_cast<uint8_t*>(BlockData(set_));
+    uint32_t signature = FourCC("MSft");
+    std::memcpy(p, &signature, 4);
+    int16_t count = int16_t(n);
+    std::memcpy(p + 76, &count, 2);
+    p[84] = mark;
+    int32_t m = mode;
+    std::memcpy(p + 86, &m, 4);
+    for (int k = 0; k < n; ++k) {
+      MenuHandle h = NewEmptyMenu(int16_t(k), reinterpret_cast<const uint8_t*>("\x00"));
+      for (const std::string& item : menus[size_t(k)].items) {
+        bool sub = item.rfind("->", 0) == 0;
+        std::string text = sub ? "more " + item.substr(2) : item;
+        uint8_t t[256];
+        t[0] = uint8_t(text.size());
+        std::memcpy(t + 1, text.data(), text.size());
+        AppendMenuItemLiteral(h, t);
+        if (sub) {
+          int16_t last = MenuItemCount(h);
+          SetMenuItemCommandKey(h, last, kMenuSubmenuCharacter);
+          SetMenuItemMark(h, last, int16_t(std::stoi(item.substr(2))));
+        }
+      }
+      menus_.push_back(h);
+      uint8_t* e = p + 174 + 26 * k;
+      std::memcpy(e, &h, 4);
+      int16_t parent = int16_t(menus[size_t(k)].parent), parentItem = int16_t(menus[size_t(k)].parentItem);
+      std::memcpy(e + 6, &parent, 2);
+      std::memcpy(e + 8, &parentItem, 2);
+      const std::string& name = menus[size_t(k)].array;
+      e[10] = uint8_t(name.size());
+      std::memcpy(e + 11, name.data(), name.size());
+    }
+  }
+  ~MenuSet() {
+    for (MenuHandle h : menus_) FreeMenu(h);
+    FreeRelocatableBlock(set_);
+  }
+  BlockHandle handle() const { return set_; }
+  MenuHandle menu(int k) const { return menus_[size_t(k)]; }
+  int16_t Field(int offset) const {
+    int16_t v;
+    std::memcpy(&v, static_cast<uint8_t*>(BlockData(set_)) + offset, 2);
+    return v;
+  }
+  void SetField(int offset, int16_t v) { std::memcpy(static_cast<uint8_t*>(BlockData(set_)) + offset, &v, 2); }
+  uint8_t* bytes() { return static_cast<uint8_t*>(BlockData(set_)); }
+
+ private:
+  BlockHandle set_ = 0;
+  std::vector<MenuHandle> menus_;
+};
+
+// Choosing in a menu set: the last choice, the marks by the marking mode, the item to show
+// first next time, the bound arrays' selected elements set by host code, and the stored form
+// kept.
+TEST_F(PopupTest, MenuSetChoicesMarkItemsAndSelectArrayElements) {
+  host().SetTextArray("names", {"a", "b"});
+  ASSERT_EQ(Number("Gridmere.SetArrays(area; 1; 1; names)"), 0);
+  host().SetTextArray("fruits", {"apple", "pear", "plum"});
+  host().SetTextArray("greens", {"kale", "leek"});
+  host().SetTextArray("◊roots", {"beet", "yam"});
+  const ShortPoint local{50, 60};
+  const ShortPoint at = Global(local.h, local.v);
+  // Menu 0: apple, pear, plum, more 1 (-> menu 1); menu 1: kale, leek, more 2 (-> menu 2);
+  // menu 2: beet, yam.
+  const std::vector<MenuSet::Menu> menus = {
+      {{"apple", "pear", "plum", "->1"}, 0, 0, "fruits"},
+      {{"kale", "leek", "->2"}, 0, 4, "greens"},
+      {{"beet", "yam"}, 1, 3, "\xD7roots"},
+  };
+  struct Pick { int menu, item; };   // menu 0 item i, or an item of a submenu reached through menu 0
+  struct Case {
+    int mode;
+    std::vector<Pick> picks;
+    int lastMenu, lastItem, firstItem;
+    std::vector<std::pair<Pick, int>> marks;   // (item, mark) after the picks
+    int fruits, greens, roots;                  // the arrays' selected elements
+  } cases[] = {
+      {1, {{0, 2}}, 0, 2, 2, {{{0, 2}, 0x12}}, 2, 0, 0},
+      {1, {{0, 2}, {0, 3}}, 0, 3, 3, {{{0, 2}, 0}, {{0, 3}, 0x12}}, 3, 0, 0},
+      // A choice in a submenu: the first menu's item that leads there shows first next time,
+      // and the array of the menu chosen before goes back to no element.
+      {1, {{0, 1}, {1, 2}}, 1, 2, 4, {{{0, 1}, 0}, {{1, 2}, 0x12}}, 0, 2, 0},
+      {2, {{2, 1}}, 2, 1, 4, {{{2, 1}, 0x12}}, 0, 0, 1},
+      {2, {{0, 1}, {0, 1}}, 0, 1, 1, {{{0, 1}, 0}}, 1, 0, 0},
+      {0, {{0, 3}}, 0, 3, 3, {{{0, 3}, 0}}, 3, 0, 0},
+  };
+  for (const Case& c : cases) {
+    MenuSet set(menus, c.mode, 0x12);
+    host().SetLongint("set", int32_t(set.handle()));
+    Run("Gridmere.SetCellPopup(area; 1; 2; names; set)\nfruits := 0\ngreens := 0\n◊roots := 0");
+    for (const Pick& pick : c.picks) {
+      int16_t first = set.Field(82);
+      ShortPoint item = ItemPoint(at, first, pick.menu == 0 ? pick.item : 4);
+      std::vector<Stop> path{{at, 2}, {item, 2}};
+      if (pick.menu >= 1) {
+        // Submenus open beside their items, their first item level with them.
+        int width0 = 0, width1 = 0;
+        {
+          DrawingPort scratch = OpenColorDrawingPort();
+          SetTextFont(SystemFontNumber());
+          SetTextSize(12);
+          for (int k = 1; k <= MenuItemCount(set.menu(0)); ++k) {
+            uint8_t t[256];
+            GetMenuItemString(set.menu(0), int16_t(k), t);
+            int room = GetMenuItemCommandKey(set.menu(0), int16_t(k)) ? 30 : 0;
+            width0 = std::max(width0, PascalStringWidth(t) + room + 28);
+          }
+          for (int k = 1; k <= MenuItemCount(set.menu(1)); ++k) {
+            uint8_t t[256];
+            GetMenuItemString(set.menu(1), int16_t(k), t);
+            int room = GetMenuItemCommandKey(set.menu(1), int16_t(k)) ? 30 : 0;
+            width1 = std::max(width1, PascalStringWidth(t) + room + 28);
+          }
+          CloseColorDrawingPort(scratch);
+        }
+        int top0 = at.v - (first > 0 ? (first - 1) * kMenuItemHeight : 0);
+        int top1 = top0 + 3 * kMenuItemHeight;
+        int left1 = at.h + width0;
+        ShortPoint in1{int16_t(top1 + 8), int16_t(left1 + 12)};
+        path.push_back({in1, 2});
+        if (pick.menu == 1) {
+          path.push_back({ShortPoint{int16_t(top1 + (pick.item - 1) * kMenuItemHeight + 8), in1.h}, 2});
+        } else {
+          ShortPoint lead{int16_t(top1 + 2 * kMenuItemHeight + 8), in1.h};
+          path.push_back({lead, 2});
+          int top2 = top1 + 2 * kMenuItemHeight;
+          path.push_back({ShortPoint{int16_t(top2 + (pick.item - 1) * kMenuItemHeight + 8),
+                                     int16_t(left1 + width1 + 12)}, 2});
+        }
+      }
+      ScriptPress(path);
+      std::string chosen;
+      EXPECT_FALSE(Show(1, local, "", &chosen));   // the editor's text stays
+      ResetInputScript();
+    }
+    EXPECT_EQ(set.Field(78), c.lastMenu) << c.mode;
+    EXPECT_EQ(set.Field(80), c.lastItem) << c.mode;
+    EXPECT_EQ(set.Field(82), c.firstItem) << c.mode;
+    for (const auto& [pick, mark] : c.marks)
+      EXPECT_EQ(GetMenuItemMark(set.menu(pick.menu), int16_t(pick.item)), mark) << c.mode << " " << pick.menu << "/" << pick.item;
+    EXPECT_EQ(Number("fruits"), c.fruits) << c.mode;
+    EXPECT_EQ(Number("greens"), c.greens) << c.mode;
+    EXPECT_EQ(Number("◊roots"), c.roots) << c.mode;
+    // The stored form: ids are the indexes again, submenu items lead to the indexes.
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(GetMenuId(set.menu(k)), k);
+    EXPECT_EQ(GetMenuItemMark(set.menu(0), 4), 1);
+    EXPECT_EQ(GetMenuItemMark(set.menu(1), 3), 2);
+    EXPECT_EQ(FindMenuById(50), 0u);
+  }
+}
+
+// Damaged sets are never followed: nothing pops up (the press would otherwise choose) and the
+// set and its menus stay as they were.
+BlockHandle gJunk = 0;   // a block too small to be a menu
+
+TEST_F(PopupTest, DamagedMenuSetsAreRefused) {
+  gJunk = AllocZeroedRelocatableBlock(4);
+  host().SetTextArray("names", {"a", "b"});
+  ASSERT_EQ(Number("Gridmere.SetArrays(area; 1; 1; names)"), 0);
+  host().SetTextArray("fruits", {"apple", "pear"});
+  const ShortPoint local{50, 60};
+  const ShortPoint at = Global(local.h, local.v);
+  const std::vector<MenuSet::Menu> good = {
+      {{"apple", "pear", "->1"}, 0, 0, "fruits"}, {{"kale", "leek"}, 0, 3, ""}};
+  struct Case {
+    const char* name;
+    std::vector<MenuSet::Menu> menus;
+    void (*damage)(MenuSet&);
+  } cases[] = {
+      {"a count past the block", good, [](MenuSet& s) { s.SetField(76, 40); }},
+      {"no menus", good, [](MenuSet& s) { s.SetField(76, 0); }},
+      {"a submenu item leading to the first menu", {{{"apple", "->0"}, 0, 0, ""}}, nullptr},
+      {"a submenu item leading past the menus", {{{"apple", "->5"}, 0, 0, ""}}, nullptr},
+      {"two items leading to one menu", {{{"->1", "->1"}, 0, 0, ""}, {{"kale"}, 0, 1, ""}}, nullptr},
+      {"submenus leading to each other",
+       {{{"apple"}, 0, 0, ""}, {{"->2"}, 0, 1, ""}, {{"->1"}, 1, 1, ""}}, nullptr},
+      {"parents in a loop", {{{"->1"}, 0, 0, ""}, {{"->2"}, 2, 1, ""}, {{"x"}, 1, 1, ""}}, nullptr},
+      {"a menu not in its stored form", good, [](MenuSet& s) { std::memcpy(BlockData(s.menu(1)), "\x07\x00", 2); }},
+      {"one menu twice", good, [](MenuSet& s) { std::memcpy(s.bytes() + 174 + 26, s.bytes() + 174, 4); }},
+      {"a menu that is no menu", good, [](MenuSet& s) { std::memcpy(s.bytes() + 174 + 26, &gJunk, 4); }},
+      {"no signature", good, [](MenuSet& s) { std::memcpy(s.bytes(), "MSfu", 4); }},
+  };
+  for (const Case& c : cases) {
+    MenuSet set(c.menus, 1, 0x12);
+    host().SetLongint("set", int32_t(set.handle()));
+    Run("Gridmere.SetCellPopup(area; 1; 2; names; set)\nfruits := 0");
+    if (c.damage) c.damage(set);
+    const auto snapshot = [&] {
+      std::vector<std::vector<uint8_t>> blocks;
+      for (BlockHandle h : {set.handle(), set.menu(0), set.menu(c.menus.size() > 1 ? 1 : 0)}) {
+        const uint8_t* p = static_cast<const uint8_t*>(BlockData(h));
+        blocks.emplace_back(p, p + GetRelocatableBlockSize(h));
+      }
+      return blocks;
+    };
+    const auto before = snapshot();
+    ScriptPress({{at, 2}, {ItemPoint(at, 0, 1), 2}});
+    std::string chosen;
+    EXPECT_FALSE(Show(1, local, "", &chosen)) << c.name;
+    ResetInputScript();
+    EXPECT_EQ(before, snapshot()) << c.name;
+    EXPECT_EQ(Number("fruits"), 0) << c.name;
+    EXPECT_EQ(FindMenuById(50), 0u) << c.name;
+  }
+  FreeRelocatableBlock(gJunk);
+}
+
+// --- the arrow ------------------------------------------------------------------------------------
+
+// Cells of pop-up columns show the arrow in their right 20 pixels, and their text stays out of
+// that strip; other columns show neither.
+TEST_F(PopupTest, PopUpCellsShowTheArrow) {
+  host().SetTextArray("names", {"a", "a rather long name that would run on"});
+  host().SetTextArray("others", {"a", "a rather long name that would run on"});
+  ASSERT_EQ(Number("Gridmere.SetArrays(area; 1; 2; names; others)"), 0);
+  Run("Gridmere.SetColumnWidths(area; 1; 2; 80; 80)");
+  Run("Gridmere.SetCellPopup(area; 1; 2; names; 0)");
+  Update();
+  const auto& a = Record();
+  for (int column = 0; column < 2; ++column) {
+    // The second row: the first is the current one, drawn highlighted.
+    int16_t top = int16_t(a.listRect.top + a.rowHeight);
+    ShortRect strip{top, int16_t(a.columnLeft[column] + Column(column).width - 20),
+                    int16_t(top + a.rowHeight), int16_t(a.columnLeft[column] + Column(column).width - 3)};
+    int ink = CountPortPixels(Port(), &strip, 0x000000);
+    if (column == 0) {
+      // The arrow's triangle: 11 + 9 + 7 + 5 + 3 + 1 pixels, nothing of the text.
+      EXPECT_EQ(ink, 36);
+      ShortRect tip{int16_t(strip.top + (a.rowHeight - 13) / 2 + 8), int16_t(strip.left + 8),
+                    int16_t(strip.top + (a.rowHeight - 13) / 2 + 9), int16_t(strip.left + 9)};
+      EXPECT_EQ(CountPortPixels(Port(), &tip, 0x000000), 1);
+    } else {
+      EXPECT_GT(ink, 0);   // the text runs on to the column's edge
+    }
+  }
+}
+
 }  // namespace
