@@ -721,4 +721,52 @@ TEST_F(PopupTest, PopUpCellsShowTheArrow) {
   }
 }
 
+// --- reference images -----------------------------------------------------------------------------
+
+// The screen under an open pop-up, taken when the scripted press runs out while the pop-up is
+// still open (the loop is then answered as cancelled).
+struct OpenPopupShot {
+  static inline ShortRect rect{0, 0, 0, 0};
+  static inline std::string path;
+  static inline int32_t differences = -2;
+  static void Take(const char*) {
+    DrawingPort screen = DevicePort(MainGraphicsDevice());
+    if (std::getenv("GRIDMERE_WRITE_REFERENCES")) SavePortRectAsPng(screen, &rect, path.c_str());
+    differences = ComparePortRectWithPng(screen, &rect, path.c_str());
+  }
+};
+
+// Small images of the open calendar and of an open value list, checked by eye when they were
+// made: the chosen year, month and day inverted, the weekday initials, the date line; the
+// list's items with the found one checked and the negative value shown with a dash.
+TEST_F(PopupTest, ReferenceImagesOfOpenPopUps) {
+  host().SetDateArray("days", {{5, 3, 2024}});
+  host().SetRealArray("sizes", {1.5});
+  ASSERT_EQ(Number("Gridmere.SetArrays(area; 1; 2; days; sizes)"), 0);
+  host().SetRealArray("reals", {1.5, 2.25, -3});
+  Run("Gridmere.SetCellPopup(area; 2; 2; reals; 0)\nGridmere.SetColumnFormat(area; 2; \"##0.00\"; 0; 0; 0; 0)");
+  const ShortPoint local{50, 60};
+  const ShortPoint at = Global(local.h, local.v);
+  struct Case { const char* file; int column; const char* current; ShortRect rect; } cases[] = {
+      {"calendar.png", 1, "3/5/2024", CalendarGeometry::At(at)},
+      {"value_list.png", 2, "2.25", ShortRect{int16_t(at.v - kMenuItemHeight), at.h,
+                                             int16_t(at.v + 2 * kMenuItemHeight), int16_t(at.h + 70)}},
+  };
+  SetScriptExhaustedCancels(true);
+  SetScriptExhaustedHandler(&OpenPopupShot::Take);
+  for (const Case& c : cases) {
+    OpenPopupShot::rect = c.rect;
+    InsetRectBy(&OpenPopupShot::rect, -1, -1);
+    OpenPopupShot::path = ReferencePath(c.file);
+    OpenPopupShot::differences = -2;
+    // The pointer rests left of the pop-ups, so that no item is highlighted.
+    MouseScriptStep hold{3, ShortPoint{at.v, int16_t(at.h - 20)}, 1, 0, 0};
+    ScriptMousePath(&hold, 1);   // the press never ends: the shot is taken as it runs out
+    std::string chosen;
+    EXPECT_FALSE(Show(c.column, local, c.current, &chosen)) << c.file;
+    EXPECT_EQ(OpenPopupShot::differences, 0) << c.file;
+    ResetInputScript();
+  }
+}
+
 }  // namespace

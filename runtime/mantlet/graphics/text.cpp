@@ -166,7 +166,7 @@ GlyphSet& glyphSet(const Style& s) {
 Glyph render(const Style& s, uint8_t ch) {
   Glyph g;
   FT_Face fc = face(s.family, s.variant, s.size);
-  if (fc && ch >= 0x20) {
+  if (fc && unicodeOf(ch) >= 0x20) {
     FT_UInt index = FT_Get_Char_Index(fc, unicodeOf(ch));
     if (FT_Load_Glyph(fc, index, FT_LOAD_TARGET_MONO | FT_LOAD_RENDER) == 0 ||
         (FT_Load_Glyph(fc, index, FT_LOAD_TARGET_MONO) == 0 &&
