@@ -379,13 +379,13 @@ bool ValueListPopup(int32_t column, ShortPoint global, const std::string& curren
     switch (type) {
       case kListReal:
       case kListDouble: {
-        double v = ReadCellNumber(current, separator);
+        double v = ListValueNumber(current, separator);
         found = int16_t(FindValueInList(list, &v, 8));
         break;
       }
       case kListInteger:
       case kListLongint: {
-        int64_t v = int64_t(std::trunc(ReadCellNumber(current, separator)));
+        int64_t v = int64_t(std::trunc(ListValueNumber(current, separator)));
         found = int16_t(FindValueInList(list, &v, 8));
         break;
       }
@@ -563,7 +563,7 @@ int32_t FindValueInList(const ValueList& list, const void* value, int32_t length
   return 0;
 }
 
-double ReadCellNumber(const std::string& text, uint8_t decimalSeparator) {
+double ListValueNumber(const std::string& text, uint8_t decimalSeparator) {
   std::string kept;
   for (char ch : text) {
     uint8_t c = uint8_t(ch);
@@ -575,7 +575,7 @@ double ReadCellNumber(const std::string& text, uint8_t decimalSeparator) {
   return std::isfinite(v) ? v : 0;
 }
 
-int32_t ReadTimeOfDay(const std::string& text) {
+int32_t PresetTimeFromText(const std::string& text) {
   size_t i = 0, n = text.size();
   auto blanks = [&] {
     while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
@@ -639,7 +639,7 @@ bool ShowCellPopup(int32_t column, ShortPoint where, const std::string& current,
   if (type == kListLongint && IsTimeFormat(type, col.format)) {
     bool withSeconds = gArea->editTimeWithSeconds != 0;
     int32_t seconds;
-    if (!ChooseTime(global, ReadTimeOfDay(current), &seconds)) return false;
+    if (!ChooseTime(global, PresetTimeFromText(current), &seconds)) return false;
     ServiceBlock b{};
     b.value1 = kTypeTime;
     b.value2 = withSeconds ? 1 : 2;   // the host's time forms with and without seconds

@@ -43,8 +43,8 @@ int32_t FindValueInList(const ValueList& list, const void* value, int32_t length
 
 // A number as a cell commit reads it: "+", "-", the digits, "E" and "e" kept, the decimal
 // separator read as ".", everything else dropped; 0 when nothing is left.
-double ReadCellNumber(const std::string& text, uint8_t decimalSeparator);
+double ListValueNumber(const std::string& text, uint8_t decimalSeparator);
 // A time of day ("14:05", "14:05:09", "2:05 PM") as seconds; -1 when the text is no time.
-int32_t ReadTimeOfDay(const std::string& text);
+int32_t PresetTimeFromText(const std::string& text);
 
 }  // namespace gridmere

@@ -460,11 +460,11 @@ TEST(ValueLists, NumbersAndTimesReadFromText) {
   struct Number { const char* text; uint8_t separator; double value; } numbers[] = {
       {"1.234,5", ',', 1234.5}, {"1,234.5", '.', 1234.5}, {"-3", '.', -3}, {"abc", '.', 0},
       {"", '.', 0}, {"2e3 units", '.', 2000}};
-  for (const Number& n : numbers) EXPECT_EQ(gridmere::ReadCellNumber(n.text, n.separator), n.value) << n.text;
+  for (const Number& n : numbers) EXPECT_EQ(gridmere::ListValueNumber(n.text, n.separator), n.value) << n.text;
   struct Time { const char* text; int32_t seconds; } times[] = {
       {"14:37:50", 52670}, {"14:37", 52620}, {" 2:05 PM", 50700}, {"12:00 am", 0}, {"12:30 PM", 45000},
       {"0:00", 0}, {"24:00", -1}, {"13:00 PM", -1}, {"14", -1}, {"14:61", -1}, {"", -1}, {"1:2:3x", -1}};
-  for (const Time& t : times) EXPECT_EQ(gridmere::ReadTimeOfDay(t.text), t.seconds) << t.text;
+  for (const Time& t : times) EXPECT_EQ(gridmere::PresetTimeFromText(t.text), t.seconds) << t.text;
 }
 
 // --- menu sets ------------------------------------------------------------------------------------
