@@ -265,6 +265,9 @@ TEST_F(PopupTest, CalendarChoosesByTheMouse) {
       {"released outside", {15, 1, 2024}, {{kDay, 2024, 1, 20, 2}, {kOut, 0, 0, 0, 2}}, false, {0, 0, 0}},
       {"a preset past the years", {5, 5, 2040}, {{kLine, 0, 0, 0, 2}}, true, {27, 12, 2026}},
       {"a preset before them", {5, 5, 1903}, {{kLine, 0, 0, 0, 2}}, true, {27, 12, 2026}},
+      // No day chosen yet: the date line would show the day before the platform's first one.
+      {"no day", {0, 1, 1904}, {{kLine, 0, 0, 0, 2}}, true, {0, 1, 1904}},
+      {"no day, then one", {0, 1, 1904}, {{kDay, 1904, 1, 1, 2}}, true, {1, 1, 1904}},
       // The first year shown is 1906; the arrow scrolls to 1904 and no further.
       {"scrolled to the first year", {2, 7, 1910}, {{kUp, 0, 0, 0, 200}, {kYearBand, 2, 0, 0, 2}},
        true, {2, 7, 1904}},
