@@ -673,7 +673,9 @@ void DrawPopupArrow(const ShortRect& cell) {
     return;
   }
   GetClipRegion(saved);
-  ShortRect strip{square.top, square.left, square.bottom, int16_t(square.left + 17)};
+  // The square is taller than a row: its blank part is kept out of the rows below as well.
+  ShortRect strip{std::max(square.top, cell.top), square.left, std::min(square.bottom, cell.bottom),
+                  int16_t(square.left + 17)};
   SetRegionToRect(clip, &strip);
   IntersectRegions(clip, saved, clip);
   SetClipRegion(clip);

@@ -724,6 +724,30 @@ TEST_F(PopupTest, PopUpCellsShowTheArrow) {
   }
 }
 
+// Drawn with the clip wide open (as the cell editor redraws it), the arrow's square still stays
+// inside its cell: the rows below keep their pixels.
+TEST_F(PopupTest, TheArrowStaysInsideItsCell) {
+  host().SetTextArray("names", {"a", "b"});
+  ASSERT_EQ(Number("Gridmere.SetArrays(area; 1; 1; names)"), 0);
+  Update();
+  DrawingPort previous = GetCurrentDrawingPort();
+  SetCurrentDrawingPort(Port());
+  ShortRect all;
+  GetPortRect(Port(), &all);
+  SetClipRect(&all);
+  ShortRect below{100, 100, 160, 200};
+  PaintRectWithPen(&below);
+  ShortRect cell{85, 100, 100, 200};   // ends where the painted rows begin
+  {
+    InPlugin scope(*this);
+    gridmere::DrawPopupArrow(cell);
+  }
+  if (previous) SetCurrentDrawingPort(previous);
+  EXPECT_EQ(CountPortPixels(Port(), &below, 0x000000), 60 * 100);
+  ShortRect strip{85, 180, 100, 197};
+  EXPECT_EQ(CountPortPixels(Port(), &strip, 0x000000), 36);
+}
+
 // --- reference images -----------------------------------------------------------------------------
 
 // The screen under an open pop-up, taken when the scripted press runs out while the pop-up is
