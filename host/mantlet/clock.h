@@ -65,6 +65,11 @@ MANTLET_API int64_t UnixTimeFromSeconds(uint32_t seconds);
 // Date texts. Forms: 0 short "12/21/2026" (month/day/four-digit year), 1 long
 // "Monday, December 21, 2026", 2 abbreviated "Mon, Dec 21, 2026".
 MANTLET_API void FormatDateText(uint32_t seconds, int16_t form, uint8_t* out);
+// The time of day of the seconds by the clock of international resource 0: "2:05 PM" with a
+// 12-hour clock (12 for the hours 0 and 12, the morning or evening text after a space when it
+// has one), "14:05" with a 24-hour clock; ":09" follows the minutes with seconds. The
+// resource's time separator (':' when it has none). Without the resource: a 24-hour clock.
+MANTLET_API void FormatTimeText(uint32_t seconds, bool withSeconds, uint8_t* out);
 MANTLET_API LayerError InitDateParseCache(DateParseCache* cache);
 // Reads a date from text: month/day/year with '/', '-', '.' or blanks between (a first number
 // of four digits reads year-month-day), eight digits as YYYYMMDD, or a month name with the day

@@ -403,6 +403,31 @@ TEST_F(PopupTest, DateCellsChooseFromTheCalendar) {
   }
 }
 
+// Time-of-day Longint cells pop up the time grid, preset from the editor's text, and answer the
+// time as the cell's editor shows it, with seconds when the area edits times with seconds.
+TEST_F(PopupTest, TimeCellsChooseFromTheTimeGrid) {
+  host().SetLongintArray("times", {5820, 0});
+  ASSERT_EQ(Number("Gridmere.SetArrays(area; 1; 1; times)"), 0);
+  Run("Gridmere.SetColumnFormat(area; 1; \"&/2\"; 0; 0; 0; 0)\nGridmere.SetCellPopup(area; 1; 2; times; 0)");
+  const ShortPoint local{50, 60};
+  const ShortPoint at = Global(local.h, local.v);
+  const ShortPoint line{int16_t(at.v + 5 + 150), int16_t(at.h + 5 + 45)};   // the time line
+  struct Case { int seconds; const char* current; ShortPoint release; bool chosen; const char* text; } cases[] = {
+      {0, "1:37", line, true, "01:35"},
+      {1, "1:37:50", line, true, "01:35:00"},
+      {0, "1:37 PM", line, true, "13:35"},
+      {0, "1:37", ShortPoint{int16_t(at.v + 300), at.h}, false, ""},
+  };
+  for (const Case& c : cases) {
+    Run("Gridmere.SetEntryOptions(area; 1; 0; " + std::to_string(c.seconds) + "; 0; 0; \"\")");
+    ScriptPress({{c.release, 2}});
+    std::string chosen;
+    EXPECT_EQ(Show(1, local, c.current, &chosen), c.chosen) << c.current;
+    if (c.chosen) EXPECT_EQ(chosen, c.text) << c.current;
+    ResetInputScript();
+  }
+}
+
 // Formatting and finding values in lists of every kind, and lists that no longer hold what
 // command 60 recorded.
 TEST(ValueLists, FormatAndFind) {
