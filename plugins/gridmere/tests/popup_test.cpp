@@ -302,6 +302,20 @@ TEST_F(PopupTest, CalendarChoosesByTheMouse) {
   }
 }
 
+// Near the screen's right edge the calendar opens to the left of the point, and is chosen from
+// there.
+TEST_F(PopupTest, CalendarNearTheRightEdgeOpensToTheLeft) {
+  ShortPoint click{120, 900};
+  CalendarGeometry g(ShortRect{125, 645, 269, 895});
+  DateValue preset{1, 6, 2025};
+  ScriptPress({{g.Day(2025, 6, 17), 2}});
+  DateValue chosen{0, 0, 0};
+  ASSERT_TRUE(gridmere::ChooseDate(click, &preset, &chosen));
+  EXPECT_EQ(chosen.day, 17);
+  EXPECT_EQ(chosen.month, 6);
+  EXPECT_EQ(chosen.year, 2025);
+}
+
 // A held arrow scrolls at most one year per 6 ticks: 30 ticks on it move the first year by 5
 // at most.
 TEST_F(PopupTest, CalendarScrollsAtMostOneYearPerSixTicks) {
