@@ -6,7 +6,10 @@
 #include "area/attributes.h"
 #include "area/cells.h"
 #include "area/drawing.h"
+#include "area/field_mode.h"
 #include "area/clipboard.h"
+#include "area/drag_rows.h"
+#include "area/drop_areas.h"
 #include "area/keyboard.h"
 #include "area/layout.h"
 #include "area/mouse.h"
@@ -57,6 +60,7 @@ void ApplyAreaDefaults(ListAreaRecord& a) {
   a.decimalSeparator = '.';
   a.editRow = a.editColumn = -1;
   a.dragSourceRow = a.dragSourceColumn = -1;
+  a.dropMargin = 30;
 }
 
 void MemoryAlert() {
@@ -121,9 +125,11 @@ void Destroy(int32_t* handleVar) {
   ListAreaRecord& a = *gArea;
   if (a.updateRegion) FreeRegion(a.updateRegion);
   if (a.dropMarkRegion) FreeRegion(a.dropMarkRegion);
+  RemoveListHandlers(h);
   if (a.verticalBar && IsValidControl(a.verticalBar)) FreeControl(a.verticalBar);
   if (a.horizontalBar && IsValidControl(a.horizontalBar)) FreeControl(a.horizontalBar);
   FreeAttributeStores();
+  EndFieldMode();
   for (BlockHandle* owned : {&a.rowSelection, &a.cellSelection, &a.fieldList}) {
     if (*owned) FreeRelocatableBlock(*owned);
     *owned = 0;
@@ -174,6 +180,7 @@ void Update(AreaEvent* event, const ShortRect* rect) {
   }
   bool relayout = a.notDrawn || a.relayoutPending || a.windowResized;
   if (relayout) {
+    if (LoadFieldLayoutWindow() != 0) return;
     if (!LockColumnArrays()) {
       UnlockColumnArrays();
       return;
@@ -188,6 +195,7 @@ void Update(AreaEvent* event, const ShortRect* rect) {
       a.areaRect.bottom = port.bottom;
     }
     LayoutArea();
+    FitFieldWindowToRows();
     if (a.growBox && w) {
       int16_t width = int16_t(a.areaRect.right - 1);
       int16_t height = int16_t(a.footerRect.bottom + (a.horizontalBarShown ? 15 : 0));
@@ -340,9 +348,11 @@ void ListClick(AreaEvent* event, ShortPoint local) {
   }
   if (a.cellMode != 0) {
     CellClickStep(a.clickedColumn, int16_t(row), mods, true);
+    if (gArea && CellPressDrag(event, a.clickedColumn, int16_t(row))) return;
     TrackCellSelection(event);
     return;
   }
+  if (RowPressDrag(event, int16_t(row))) return;
   SelectAreaRow(int16_t(row), event, true, true);
   TrackRowSelection(event);
 }
@@ -470,6 +480,7 @@ void HostEvent(AreaEvent* event, const ShortRect* rect) {
     case kAreaQuery20:
       Reply(event, kReplyAnswer20);
       a.window = GetCurrentDrawingPort();
+      InstallListHandlers();
       a.typeAheadDelay = int32_t(DoubleClickInterval());
       a.typeAheadLength = a.typeAheadRow = 0;
       a.lastKeyTime = 0;
