@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "area/calendar.h"
 #include "area/records.h"
 #include "host/mantlet/graphics.h"
 #include "host/mantlet/graphics_text.h"
@@ -12,7 +13,6 @@ namespace gridmere {
 
 namespace {
 
-constexpr int16_t kTimeMenuId = 24876;   // the temporary menu of a cell pop-up
 constexpr int16_t kWidth = 90, kHeight = 160;
 constexpr int16_t kRow = 12;             // every column is cut into rows of 12 pixels
 constexpr int16_t kColumnHeight = 144;   // twelve rows
@@ -182,33 +182,7 @@ void Choose(TimeState& s, const ShortRect& m, ShortPoint p, int16_t* item) {
   if (item) *item = PointInRect(p, &m) ? 1 : 0;
 }
 
-// The screen that holds p: the device list with colour drawing, else the screen rectangle of
-// the plug-in's globals. False when none does.
-bool ScreenHolding(ShortPoint p, ShortRect* screen) {
-  if (gGlobals && !gGlobals->colourAvailable) {
-    *screen = gGlobals->screenRect;
-    return PointInRect(p, screen);
-  }
-  for (GraphicsDevice d = FirstGraphicsDevice(); d; d = NextGraphicsDevice(d)) {
-    if (GetDeviceBounds(d, screen) == kNoErr && PointInRect(p, screen)) return true;
-  }
-  return false;
-}
-
 }  // namespace
-
-void KeepTimePopupOnScreen(ShortRect* r, ShortPoint p) {
-  ShortRect screen;
-  if (!r || !ScreenHolding(p, &screen)) return;
-  if (r->top >= screen.top && r->left >= screen.left && r->bottom <= screen.bottom && r->right <= screen.right)
-    return;
-  if (r->bottom > screen.bottom - 5) {
-    ShiftRect(r, 0, int16_t(screen.bottom - 5 - r->bottom));
-  } else if (r->top < screen.top + 5) {
-    ShiftRect(r, 0, int16_t(screen.top + 5 - r->top));
-  }
-  if (r->right > screen.right) ShiftRect(r, int16_t(-(r->right - r->left + 10)), 0);
-}
 
 BlockHandle NewTimeState() {
   BlockHandle h = AllocZeroedRelocatableBlock(int32_t(sizeof(TimeState)));
@@ -242,14 +216,14 @@ bool ChooseTime(ShortPoint where, int32_t presetSeconds, int32_t* chosenSeconds)
   if (!state) return false;
   PresetTime(state, presetSeconds);
   static const uint8_t kNoTitle[1] = {0};
-  MenuHandle menu = NewEmptyMenu(kTimeMenuId, kNoTitle);
+  MenuHandle menu = NewEmptyMenu(kCellPopupMenuId, kNoTitle);
   BlockHandle stub = menu ? NewMenuDefinitionStub(RegisterMenuDefinition(TimeMenuDef), state) : 0;
   bool chosen = false;
   if (stub) {
     std::memcpy(static_cast<uint8_t*>(BlockData(menu)) + 6, &stub, 4);
     InstallMenu(menu, kInstallHierarchical);
     int32_t choice = PopUpMenuChoose(menu, where.v, where.h, 0, kNoTitle, 0);
-    chosen = choice == ((int32_t(kTimeMenuId) << 16) | 1);
+    chosen = choice == ((int32_t(kCellPopupMenuId) << 16) | 1);
     if (chosen && chosenSeconds) *chosenSeconds = ChosenTimeSeconds(state);
   }
   if (menu) FreeMenu(menu);
@@ -295,7 +269,7 @@ extern "C" OSTRA_EXPORT void TimeMenuDef(int16_t message, MenuHandle menu, Short
         int16_t left = hitPoint.v, top = hitPoint.h;
         *menuRect = ShortRect{int16_t(top + 5), int16_t(left + 5), int16_t(top + 5 + kHeight),
                               int16_t(left + 5 + kWidth)};
-        KeepTimePopupOnScreen(menuRect, ShortPoint{top, left});
+        KeepPopupOnScreen(menuRect, ShortPoint{top, left});
       }
       break;
     default: break;

@@ -39,11 +39,6 @@ void PresetTime(BlockHandle state, int32_t seconds);
 int32_t ChosenTimeSeconds(BlockHandle state);
 void FreeTimeState(BlockHandle state);
 
-// Moves a pop-up's rectangle onto the screen that holds p (the point it pops up from): up from
-// the bottom or down from the top to 5 pixels inside, and to the left of p when it would run
-// past the right edge. Nothing changes when no screen holds p.
-void KeepTimePopupOnScreen(ShortRect* r, ShortPoint p);
-
 }  // namespace gridmere
 
 // The menu definition procedure of the time grid (messages 0 draw, 1 choose, 2 size, 3

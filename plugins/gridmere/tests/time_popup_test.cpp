@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "area/calendar.h"
 #include "area/records.h"
 #include "area/time_popup.h"
 #include "host/mantlet/clock.h"
@@ -205,7 +206,7 @@ TEST_F(TimeMenu, TheScreenThatHoldsThePoint) {
   };
   for (const Case& c : cases) {
     ShortRect r = c.r;
-    gridmere::KeepTimePopupOnScreen(&r, c.point);
+    gridmere::KeepPopupOnScreen(&r, c.point);
     EXPECT_TRUE(RectsEqual(&r, &c.placed)) << c.point.h << "," << c.point.v << ": " << r.top << " " << r.left;
   }
   // Without colour drawing the plug-in's own screen rectangle counts.
@@ -214,7 +215,7 @@ TEST_F(TimeMenu, TheScreenThatHoldsThePoint) {
   globals.colourAvailable = 0;
   gridmere::gGlobals = &globals;
   ShortRect r{305, 105, 465, 195};
-  gridmere::KeepTimePopupOnScreen(&r, P(100, 300));
+  gridmere::KeepPopupOnScreen(&r, P(100, 300));
   gridmere::gGlobals = nullptr;
   ShortRect expected{235, 105, 395, 195};
   EXPECT_TRUE(RectsEqual(&r, &expected)) << r.top;
