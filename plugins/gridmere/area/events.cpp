@@ -6,6 +6,7 @@
 #include "area/attributes.h"
 #include "area/cells.h"
 #include "area/drawing.h"
+#include "area/entry.h"
 #include "area/clipboard.h"
 #include "area/keyboard.h"
 #include "area/layout.h"
@@ -57,6 +58,7 @@ void ApplyAreaDefaults(ListAreaRecord& a) {
   a.decimalSeparator = '.';
   a.editRow = a.editColumn = -1;
   a.dragSourceRow = a.dragSourceColumn = -1;
+  SetEntryDefaults(a);
 }
 
 void MemoryAlert() {
@@ -123,6 +125,7 @@ void Destroy(int32_t* handleVar) {
   if (a.dropMarkRegion) FreeRegion(a.dropMarkRegion);
   if (a.verticalBar && IsValidControl(a.verticalBar)) FreeControl(a.verticalBar);
   if (a.horizontalBar && IsValidControl(a.horizontalBar)) FreeControl(a.horizontalBar);
+  EntryAreaDestroyed();
   FreeAttributeStores();
   for (BlockHandle* owned : {&a.rowSelection, &a.cellSelection, &a.fieldList}) {
     if (*owned) FreeRelocatableBlock(*owned);
@@ -338,6 +341,7 @@ void ListClick(AreaEvent* event, ShortPoint local) {
     Notify();
     a.lastClickTime = -1;
   }
+  if (EntryListClick(event, local, a.clickedColumn, int16_t(row), twice)) return;
   if (a.cellMode != 0) {
     CellClickStep(a.clickedColumn, int16_t(row), mods, true);
     TrackCellSelection(event);
@@ -351,6 +355,7 @@ void MouseDown(AreaEvent* event) {
   ListAreaRecord& a = *gArea;
   ShortPoint local = event->where;
   GlobalPointToLocal(&local);
+  if (EntryMouseDown(event, local) || !gArea) return;
   if (a.growBox && a.window) {
     ShortRect port;
     GetPortRect(a.window, &port);
@@ -526,7 +531,10 @@ void PlatformEvent(AreaEvent* event, const ShortRect* rect) {
   switch (event->what) {
     case kAreaMouseDown: MouseDown(event); break;
     case kAreaKeyDown:
-    case kAreaAutoKey: ListKey(event); break;
+    case kAreaAutoKey:
+      if (a.editing) KeyInCell(event);
+      else ListKey(event);
+      break;
     case kAreaEditCopy: CopyRows(); break;
     default: break;
   }
@@ -735,10 +743,17 @@ void AreaProcedure(void** params) {
   SetCurrentArea(h);
   BlockHandle columns = gArea->columns;
   if (columns) LockBlock(columns);
-  if (event->what >= 1 && (event->what <= 15 || event->what == kAreaEditCopy)) {
+  ShortRect oldArea = gArea->areaRect;
+  bool drawnBefore = gArea->drawnSinceIdle != 0;
+  if (EntryEventFirst(event)) {
+  } else if (event->what >= 1 && (event->what <= 15 || event->what == kAreaEditCopy)) {
     PlatformEvent(event, rect);
   } else {
     HostEvent(event, rect);
+  }
+  if (IsLiveArea(h)) {
+    RefreshCurrentArea();
+    EntryEventAfter(event, oldArea, drawnBefore);
   }
   if (IsLiveArea(h)) {
     RefreshCurrentArea();
