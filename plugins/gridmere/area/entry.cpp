@@ -826,8 +826,11 @@ bool EntryListClick(AreaEvent* event, ShortPoint local, int16_t column, int16_t 
     default: break;
   }
   if (!enters || !CellIsEnterable(column, row)) return false;
+  int16_t firstRow = a.firstVisibleRow, firstColumn = a.firstScrollColumn;
   BeginEntry(column, row, kReasonClick);
-  if (gArea && gArea->editing && gArea->editColumn == column && gArea->editRow == row)
+  // The click goes on to the editor where it was made: not once the list scrolled under it.
+  if (gArea && gArea->editing && gArea->editColumn == column && gArea->editRow == row &&
+      gArea->firstVisibleRow == firstRow && gArea->firstScrollColumn == firstColumn)
     EditorClick(event, local);
   return true;
 }
