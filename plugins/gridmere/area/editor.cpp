@@ -465,7 +465,7 @@ bool EditorClick(const AreaEvent* event, ShortPoint local) {
     } else {
       RestoreColors(&fore, &back);
       RestorePenState(&pen);
-      PopupEntry(a.editColumn, a.editRow, event->where, false);
+      PopupEntry(a.editColumn, a.editRow, local, false);
       return true;
     }
   } else if (a.editKind == 1) {

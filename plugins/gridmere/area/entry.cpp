@@ -811,7 +811,7 @@ bool EntryListClick(AreaEvent* event, ShortPoint local, int16_t column, int16_t 
   if (!c) return false;
   int16_t right = int16_t(std::min<int32_t>(a.columnLeft[column] + c[column].width, a.listRect.right));
   if ((c[column].entryMode == 2 || c[column].entryMode == 3) && local.h >= right - 20 && local.h < right) {
-    PopupEntry(column, row, event->where, true);
+    PopupEntry(column, row, local, true);
     return true;
   }
   uint16_t mods = event->modifiers;

@@ -39,7 +39,8 @@ void BeginEntry(int32_t column, int32_t row, int reason);
 // because of this call (or none was), false when the exit was refused or a go-to request moved
 // the entry elsewhere (the caller then does not move on).
 bool EndEntry(int reason);
-// A click on the pop-up arrow of a cell: fresh when the cell is not the one being edited.
+// A click on the pop-up arrow of a cell at `where` (in the window): fresh when the cell is not
+// the one being edited.
 void PopupEntry(int32_t column, int32_t row, ShortPoint where, bool fresh);
 // A key-down or auto-key while a cell is edited.
 void KeyInCell(AreaEvent* event);
