@@ -512,3 +512,38 @@ TEST_F(CellEntry, ClickEntryModes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The frame of an edited picture cell moves by one pattern row at each idle call.
+TEST_F(CellEntry, PictureFrameMarchesAtIdle) {
+  Enter(9, 1);
+  ASSERT_EQ(Record().editKind, 2);
+  const ShortRect r = Record().editRect;
+  auto topEdge = [&] {
+    std::string s;
+    for (int h = r.left; h < r.right; ++h) s += (Pixel(h, r.top) & 0xFFFFFF) == 0 ? '#' : '.';
+    return s;
+  };
+  // The pattern starts F0 78 3C ... and turns by a row at each call; where it stands depends
+  // on the calls made before, so the phase is found from the first frame.
+  const uint8_t start[8] = {0xF0, 0x78, 0x3C, 0x1E, 0x0F, 0x87, 0xC3, 0xE1};
+  auto framed = [&](int turns) {
+    std::string s;
+    uint8_t row = start[((r.top & 7) - turns % 8 + 8) % 8];
+    for (int h = r.left; h < r.right; ++h) s += (row >> (7 - (h & 7))) & 1 ? '#' : '.';
+    return s;
+  };
+  form().Idle();
+  int phase = -1;
+  for (int k = 0; k < 8 && phase < 0; ++k)
+    if (topEdge() == framed(k)) phase = k;
+  ASSERT_GE(phase, 0) << topEdge();
+  for (int step = 1; step <= 3; ++step) {
+    form().Idle();
+    EXPECT_EQ(topEdge(), framed(phase + step)) << step;
+  }
+  Run("Gridmere.StopEntry(area)");
+}
+
+}  // namespace
