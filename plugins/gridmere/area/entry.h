@@ -12,7 +12,7 @@
 
 namespace gridmere {
 
-// Commands 62 to 72 but 69's neighbours of other parts (60, 61); false for other selectors.
+// Commands 62 to 72; false for other selectors.
 bool RunEntryCommand(int32_t selector, const Params& p, ResultCell* result);
 
 // Reasons a cell is entered or left.

@@ -195,16 +195,20 @@ TEST_F(CellEntry, TextCommitNeverKeepsAStaleLength) {
   BlockHandle data = names->data;
   TextValue t;
   std::memcpy(&t, static_cast<uint8_t*>(BlockData(data)) + 3 * 6, 6);
-  ASSERT_TRUE(IsValidBlock(t.handle));
-  EXPECT_EQ(t.length, 7);
-  EXPECT_EQ(GetRelocatableBlockSize(t.handle), 7);
+  BlockHandle block = t.handle;
+  int16_t stored = t.length;
+  ASSERT_TRUE(IsValidBlock(block));
+  EXPECT_EQ(stored, 7);
+  EXPECT_EQ(GetRelocatableBlockSize(block), 7);
   // Emptied: no block and no length.
   Enter(1, 3);
   Key("backspace");
   Run("Gridmere.StopEntry(area)");
   std::memcpy(&t, static_cast<uint8_t*>(BlockData(data)) + 3 * 6, 6);
-  EXPECT_EQ(t.length, 0);
-  EXPECT_EQ(t.handle, 0u);
+  int16_t length = t.length;   // a packed record: read by value
+  BlockHandle handle = t.handle;
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(handle, 0u);
 }
 
 TEST_F(CellEntry, MethodsSeeTheCellAndTheReason) {
@@ -437,7 +441,9 @@ TEST_F(CellEntry, RadioButtonsSwitchOnlyWhenOff) {
 
 TEST_F(CellEntry, EditMenuFollowsTheCell) {
   MenuHandle menu = NewEmptyMenu(300, reinterpret_cast<const uint8_t*>("\x04" "Edit"));
-  AppendMenuItems(menu, reinterpret_cast<const uint8_t*>("\x2e" "Undo;-;Cut;Copy;Paste;Clear;Select All;More"));
+  const std::string items = "Undo;-;Cut;Copy;Paste;Clear;Select All";
+  std::string list = std::string(1, char(items.size())) + items;
+  AppendMenuItems(menu, reinterpret_cast<const uint8_t*>(list.data()));
   auto enabled = [&] {
     form().Send(form().Focus(), kAreaMenuEnable, int32_t(menu));
     std::string s;
