@@ -538,10 +538,10 @@ void OpenEditor(int32_t column, int32_t row, int reason) {
   SetCellDrawingState(int16_t(column), int16_t(row));
   CreateEditor(false);
   LoadValue(CellElementIndex(row));
+  if (b.editKind == 0 && reason != kReasonClick) SetEditorSelection(b.pendingSelStart, b.pendingSelEnd);
+  b.pendingSelStart = 0;
+  b.pendingSelEnd = kLongestText;
   if (b.editKind == 0) {
-    if (reason != kReasonClick) SetEditorSelection(b.pendingSelStart, b.pendingSelEnd);
-    b.pendingSelStart = 0;
-    b.pendingSelEnd = kLongestText;
     EditorRedraw(6);
   } else if (b.editKind == 1) {
     EditorRedraw(6);

@@ -290,6 +290,29 @@ TEST_F(CellEntry, RequestsFromMethods) {
   EXPECT_EQ(host().GetText("log"), "1,2 1; ");
 }
 
+TEST_F(CellEntry, GoToOnlyCellsThatCanBeEntered) {
+  Run("array none: integer[0]\nGridmere.SetCellEnterable(area; 2; 2; 0; 0; none; 2)");
+  for (const char* cell : {"2; 2", "0; 1", "10; 1", "1; 4"}) {
+    Run(std::string("Gridmere.GoToCell(area; ") + cell + ")");
+    form().Idle();
+    EXPECT_EQ(EditCell(), "0,0") << cell;
+  }
+  // Outside any method the request waits for the area's idle call.
+  Run("Gridmere.GoToCell(area; 3; 2)");
+  EXPECT_EQ(EditCell(), "0,0");
+  form().Idle();
+  EXPECT_EQ(EditCell(), "3,2");
+}
+
+TEST_F(CellEntry, DestroyingTheAreaSkipsTheExitMethod) {
+  SetUpMethods();
+  Enter(1, 2);
+  Type("Figs");
+  form_.reset();
+  EXPECT_EQ(host().GetText("log"), "in 1,2 6; ");
+  EXPECT_EQ(host().Eval("names[2]"), "Apples");
+}
+
 TEST_F(CellEntry, ExitMethodGoToMovesTheEntry) {
   Run("method Leaving(which; reason)\n  Gridmere.GoToCell(which; 3; 3)\n  return True\nend");
   Run("Gridmere.SetEntryMethods(area; \"\"; \"Leaving\")");
