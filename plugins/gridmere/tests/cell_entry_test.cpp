@@ -576,3 +576,30 @@ TEST_F(CellEntry, PictureFrameMarchesAtIdle) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the editor shows, and the cell drawn at once when it is left: the same pixels as a full
+// update of the area draws.
+TEST_F(CellEntry, LeftCellsAreDrawnAtOnce) {
+  const auto& a = Record();
+  ShortRect list = a.listRect;
+  Enter(1, 2);
+  Type("WWW");
+  ShortRect edit = a.editRect;
+  bool ink = false;
+  for (uint32_t p : Pixels(edit)) ink = ink || (p & 0xFFFFFF) == 0;
+  EXPECT_TRUE(ink);
+  Run("Gridmere.StopEntry(area)");
+  std::vector<uint32_t> atOnce = Pixels(list);
+  Update();
+  EXPECT_EQ(Pixels(list), atOnce);
+  // A cell partly out of view is scrolled in before its editor opens.
+  Enter(9, 1);
+  EXPECT_GE(Record().editRect.left, list.left);
+  EXPECT_LE(Record().editRect.right, list.right - 1);
+  EXPECT_GT(Record().editRect.right - Record().editRect.left, 20);
+  Run("Gridmere.StopEntry(area)");
+}
+
+}  // namespace
