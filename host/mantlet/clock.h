@@ -65,6 +65,11 @@ MANTLET_API int64_t UnixTimeFromSeconds(uint32_t seconds);
 // Date texts. Forms: 0 short "12/21/2026" (month/day/four-digit year), 1 long
 // "Monday, December 21, 2026", 2 abbreviated "Mon, Dec 21, 2026".
 MANTLET_API void FormatDateText(uint32_t seconds, int16_t form, uint8_t* out);
+// The time of day of the seconds by the clock of international resource 0: "2:05 PM" with a
+// 12-hour clock (12 for the hours 0 and 12, the morning or evening text after a space when it
+// has one), "14:05" with a 24-hour clock; ":09" follows the minutes with seconds. The
+// resource's time separator (':' when it has none). Without the resource: a 24-hour clock.
+MANTLET_API void FormatTimeText(uint32_t seconds, bool withSeconds, uint8_t* out);
 MANTLET_API LayerError InitDateParseCache(DateParseCache* cache);
 // Reads a date from text: month/day/year with '/', '-', '.' or blanks between (a first number
 // of four digits reads year-month-day), eight digits as YYYYMMDD, or a month name with the day
@@ -73,6 +78,18 @@ MANTLET_API LayerError InitDateParseCache(DateParseCache* cache);
 // characters follow, -1 when there is no valid date (the record is then left as it was).
 MANTLET_API int16_t ParseDateText(const void* text, int32_t length, const DateParseCache* cache,
                                   LongDateRecord* out);
+
+// The international resources: 0 the number, date and time formats (+0 decimal point, +1
+// thousands separator, +2 list separator, +3..5 currency, +6 currency format, +7 date order,
+// +8 short date form, +9 date separator, +10 time cycle: 255 a 12-hour clock, 0 a 24-hour one,
+// +11 time form, +12..15 the morning text and +16..19 the evening text, each up to four
+// characters padded with 0, +20 time separator, +21..28 time suffixes, +29 metric, +30 version;
+// 32 bytes) and 1 the long-date names (seven weekday names, Sunday first, as 16-byte Pascal
+// strings at +0, twelve month names as 16-byte Pascal strings at +112, then the long-date
+// settings; 332 bytes). The layer keeps each block: every call answers the same handle, which
+// callers read and may change (a test switching the clock) but never free. Null for other
+// numbers or when memory is short.
+MANTLET_API BlockHandle GetInternationalResource(int16_t number);
 
 // Switches for tests. The virtual clock starts from the real clock's ticks and seconds.
 MANTLET_API void UseVirtualClock(bool on);

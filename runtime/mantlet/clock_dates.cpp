@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "host/mantlet/clock.h"
+#include "host/mantlet/memory.h"
 #include "host/mantlet/text.h"
 
 namespace {
@@ -176,6 +177,50 @@ MANTLET_API int16_t ParseDateText(const void* text, int32_t length, const DatePa
   int32_t end = a[used - 1].end;
   while (end < length && (s[end] == ' ' || s[end] == '\t')) ++end;
   return end < length ? 1 : 0;
+}
+
+}  // extern "C"
+
+namespace {
+
+// The layer's international resources, made on first use and kept (made again should a caller
+// have freed one against the rules).
+BlockHandle gInternational[2] = {0, 0};
+
+void fillNumberFormats(uint8_t* p) {
+  p[0] = '.';
+  p[1] = ',';
+  p[2] = ';';
+  p[3] = '$';
+  p[7] = 0;      // month, day, year
+  p[9] = '/';
+  p[10] = 255;   // a 12-hour clock
+  std::memcpy(p + 12, "AM", 2);
+  std::memcpy(p + 16, "PM", 2);
+  p[20] = ':';
+  p[31] = 1;
+}
+
+void fillDateNames(uint8_t* p) {
+  for (int d = 0; d < 7; ++d) setName(p + 16 * d, kWeekdays[d]);
+  for (int m = 0; m < 12; ++m) setName(p + 112 + 16 * m, kMonths[m]);
+  p[307] = 3;    // abbreviations keep three characters
+}
+
+}  // namespace
+
+extern "C" {
+
+MANTLET_API BlockHandle GetInternationalResource(int16_t number) {
+  if (number != 0 && number != 1) return 0;
+  BlockHandle& h = gInternational[number];
+  if (h && IsValidBlock(h)) return h;
+  h = AllocZeroedRelocatableBlock(number == 0 ? 32 : 332);
+  if (!h) return 0;
+  uint8_t* p = static_cast<uint8_t*>(BlockData(h));
+  if (number == 0) fillNumberFormats(p);
+  else fillDateNames(p);
+  return h;
 }
 
 }  // extern "C"
