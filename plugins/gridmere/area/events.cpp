@@ -352,10 +352,11 @@ void ListClick(AreaEvent* event, ShortPoint local) {
 }
 
 void MouseDown(AreaEvent* event) {
-  ListAreaRecord& a = *gArea;
   ShortPoint local = event->where;
   GlobalPointToLocal(&local);
+  // Leaving an edited cell may run host code: the area is found again after it.
   if (EntryMouseDown(event, local) || !gArea) return;
+  ListAreaRecord& a = *gArea;
   if (a.growBox && a.window) {
     ShortRect port;
     GetPortRect(a.window, &port);
