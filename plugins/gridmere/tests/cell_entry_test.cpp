@@ -603,3 +603,27 @@ TEST_F(CellEntry, LeftCellsAreDrawnAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Host code run while a cell is left may rebind the columns, which moves the area's blocks.
+TEST_F(CellEntry, ExitMethodThatRebindsTheColumns) {
+  SetMoveBlocksOnResize(true);
+  Run("method Leaving(which; reason)\n  Gridmere.InsertArrays(which; 1; 1; names)\n  return True\nend");
+  Run("Gridmere.SetEntryMethods(area; \"\"; \"Leaving\")");
+  Run("Gridmere.SetEntryOptions(area; 2; 0; 0; 0; 0; \"\")");
+  Enter(1, 2);
+  Type("Kiwis");
+  Key("tab");
+  EXPECT_EQ(host().Eval("names[2]"), "Kiwis");
+  EXPECT_EQ(Record().columnCount, 10);
+  Run("Gridmere.StopEntry(area)");
+  Update();
+  Click(CellPoint(2, 3));
+  Click(CellPoint(3, 1));
+  EXPECT_EQ(Record().columnCount, 12);
+  Run("Gridmere.StopEntry(area)");
+  SetMoveBlocksOnResize(false);
+}
+
+}  // namespace
