@@ -627,3 +627,32 @@ TEST_F(CellEntry, ExitMethodThatRebindsTheColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text each column type loads into the editor.
+TEST_F(CellEntry, EditorsStartFromTheValue) {
+  struct Case {
+    int column, row;
+    bool seconds;
+    std::string text;
+  } cases[] = {
+      {1, 1, false, "Pears"},
+      {2, 2, false, "2.5"},
+      {3, 3, false, "9"},
+      {4, 2, false, "200"},
+      {5, 1, false, "09/24/1958"},
+      {6, 1, false, "09:01"},
+      {6, 1, true, "09:01:01"},
+      {6, 3, true, "23:59:59"},
+      {7, 2, false, "cd"},
+  };
+  for (const Case& c : cases) {
+    Run(std::string("Gridmere.SetEntryOptions(area; 1; 0; ") + (c.seconds ? "1" : "0") + "; 0; 0; \"\")");
+    Enter(c.column, c.row);
+    EXPECT_EQ(EditorText(), c.text) << c.column << "," << c.row;
+    Run("Gridmere.StopEntry(area)");
+  }
+}
+
+}  // namespace
