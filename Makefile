@@ -21,8 +21,11 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# Examples that drag start in the build folder, where the drag library is found (WINOPK).
 run: build
-	@for f in examples/*.ost; do echo "== $$f"; ./$(BUILD)/bin/ostra $$f || exit 1; done
+	@for f in examples/*.ost; do echo "== $$f"; case $$f in \
+	  examples/grid_drag*) (cd $(BUILD) && ./bin/ostra $(CURDIR)/$$f) ;; \
+	  *) ./$(BUILD)/bin/ostra $$f ;; esac || exit 1; done
 
 test: build
 	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure $(CTEST_FLAGS)

@@ -5,6 +5,7 @@
 
 #include "area/commands.h"
 #include "area/drag_binding.h"
+#include "area/drop_areas.h"
 #include "area/events.h"
 #include "area/records.h"
 #include "host/mantlet/graphics.h"
@@ -46,6 +47,7 @@ void Start(void** params, intptr_t* data) {
     return;
   }
   *data = intptr_t(h);
+  SetGlobalsHandle(h);
   BlockLock lock(h);
   ListPluginGlobals* g = lock.as<ListPluginGlobals>();
   // The screen's bounds through a scratch port, the caller's port given back.
@@ -105,7 +107,22 @@ void Dispatch(int32_t selector, void** params, ResultCell* result) {
     if (result) result->value = 0;
     return;
   }
-  if (selector <= 6) return;   // drag handlers and drop areas
+  if (selector == 2) {
+    DropAreaProcedure(params);
+    return;
+  }
+  if (selector == 3 || selector == 5) {
+    int32_t* drop = p.LongintVar(0);
+    int16_t code = ValidateDropAreaHandle(drop ? BlockHandle(*drop) : 0);
+    if (code != 0) InvalidHandleAlert(selector, code);
+    else RunDropAreaCommand(selector, p);
+    return;
+  }
+  if (selector >= -6 && selector <= -3) {
+    RunDragHandlerSelector(selector, params, result);
+    return;
+  }
+  if (selector <= 6) return;
   int32_t* var = p.LongintVar(0);
   BlockHandle h = var ? BlockHandle(*var) : 0;
   int16_t code = ValidateAreaHandle(h);

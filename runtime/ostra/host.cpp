@@ -127,6 +127,7 @@ Host::~Host() {
     if ((*it)->resourceFile) CloseResourceFile((*it)->resourceFile);
     if ((*it)->library) dlclose((*it)->library);
   }
+  if (ownResources_) CloseResourceFile(ownResources_);
   if (gCurrent == this) gCurrent = previous_;
 }
 
@@ -178,6 +179,18 @@ void Host::LoadPlugins(const std::string& dir, const std::vector<std::string>& n
     closedir(d);
     std::sort(wanted.begin(), wanted.end());
   }
+  // The host's own file goes first, below the plug-ins' in the chain: a plug-in's lookups start
+  // at its own file and go down, so they find the host's resources after their own.
+  std::string own = dir + "/Ostra.rsrc";
+  ResourceFileRef before = CurrentResourceFile();
+  if (!ownResources_ && fileExists(own)) {
+    ResourceFileRef previous = before;
+    ResourceFileRef ref = OpenResourceFileAtPath(own.c_str(), kResPermRead);
+    if (ref > 0) ownResources_ = ref;
+    else problems.push_back("the host's resource file did not open (error " +
+                            std::to_string(LastResourceError()) + ")");
+    if (previous > 0) SelectResourceFile(previous);
+  }
   for (const std::string& n : wanted) {
     if (FindPlugin(n)) continue;
     auto p = std::make_unique<Plugin>();
@@ -196,9 +209,7 @@ void Host::LoadPlugins(const std::string& dir, const std::vector<std::string>& n
       continue;
     }
     // The plug-in's own resource file, read-only. Opening puts it on top of the chain and makes
-    // it current; the file that was current stays so. (Files of the host's own, when it has
-    // any, are to be opened after the plug-ins' so that they stay on top: the manager puts
-    // every newly opened file there and offers no other place.)
+    // it current; the file that was current stays so.
     std::string decl, origin = n + ".cmds";
     bool declared = false;
     std::string rsrc = dir + "/" + n + ".rsrc";
@@ -223,6 +234,11 @@ void Host::LoadPlugins(const std::string& dir, const std::vector<std::string>& n
     }
     plugins_.push_back(std::move(p));
   }
+  // With nothing open before, the file on top stays current, as when each file opens.
+  ResourceFileRef top;
+  char path[8];
+  if (before <= 0 && GetOpenResourceFileInfo(1, &top, path, sizeof path) == kNoErr)
+    SelectResourceFile(top);
 }
 
 void Host::StartPlugins() {

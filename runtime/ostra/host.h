@@ -122,6 +122,7 @@ class Host {
   Pattern patterns_[4]{};  // A, B, C and gray, as the globals table hands them out
   Host* previous_ = nullptr;
   std::map<WindowRef, int32_t> windowProcess_;
+  int16_t ownResources_ = 0;  // Ostra.rsrc of the plug-in folder, read-only; 0 none
 };
 
 constexpr uint8_t kInterprocessMark = 0xD7;  // the host's mark of interprocess names

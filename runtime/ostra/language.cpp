@@ -644,6 +644,15 @@ class Parser {
           expectOp(")", "to close '('");
           return e;
         }
+        if (t.s == "[") {
+          // [Name] names a table: its name as a text, which every table built-in takes.
+          next();
+          auto e = make(Expr::TextLit, line);
+          while (peek().k == Token::Ident) e->s += (e->s.empty() ? "" : " ") + next().s;
+          if (e->s.empty()) error("expected a table name after '['");
+          expectOp("]", "after the table name");
+          return e;
+        }
         break;
       default: break;
     }
@@ -712,7 +721,19 @@ struct Frame {
   }
 };
 
-Interpreter::Interpreter(Host& host) : host_(host), names_(std::make_unique<NameTable>()) {}
+// Methods the host always has; a script's own method of the same name takes their place.
+// Compiler_GRQ: run by the list area before it first shows fields (the arrays it reads are
+// made by the host as it loads them). NoteTableChange: run after a record was saved through
+// a list area, with the table.
+constexpr char kHostMethods[] =
+    "method Compiler_GRQ\n"
+    "end\n"
+    "method NoteTableChange(table)\n"
+    "end\n";
+
+Interpreter::Interpreter(Host& host) : host_(host), names_(std::make_unique<NameTable>()) {
+  Run(kHostMethods, "the host's methods");
+}
 Interpreter::~Interpreter() = default;
 
 void Interpreter::fail(int line, const std::string& message) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "area/attributes.h"
+#include "area/field_mode.h"
 #include "cell_text.h"
 #include "host/mantlet/graphics_picture.h"
 #include "host/mantlet/graphics_text.h"
@@ -28,7 +29,7 @@ ShortRect Intersect(const ShortRect& a, const ShortRect& b) {
 const uint8_t* ElementSlot(int16_t column, int16_t row, int32_t* element) {
   if (!gArea || column < 0 || column >= BoundColumns()) return nullptr;
   const ColumnArrayInfo& info = gArea->arrayInfo[column];
-  int32_t k = int32_t(row) + 1;
+  int32_t k = CellElementIndex(row);
   if (!info.data || row < 0 || k >= info.elements) return nullptr;
   *element = k;
   return info.data;

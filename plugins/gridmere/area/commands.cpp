@@ -74,11 +74,15 @@ void AfterColumnCountChange() {
   }
 }
 
+}  // namespace
+
 void RebuildRowStores() {
   ResetRowSelection();
   FitAttributesToRows();
   if (gArea->cellMode == 2) AfterColumnCountChange();
 }
+
+namespace {
 
 void InvalidateWindow() {
   WindowRef w = AreaWindow();
@@ -95,11 +99,7 @@ int16_t BindArrays(int32_t selector, const Params& p) {
   int16_t n = BoundColumns();
   int16_t position = int16_t(Clamp(p.Integer(1), 1, n + 1) - 1);
   int16_t count = Clamp(p.Integer(2), 1, kMaxArraysPerCall);
-  struct Bound {
-    int32_t type;
-    BlockHandle data;
-    uint8_t name[16];
-  } found[kMaxArraysPerCall];
+  ColumnBinding found[kMaxArraysPerCall];
   int k = 0;
   int16_t code = 0;
   int32_t rows = gArea->rowCount;
@@ -136,6 +136,15 @@ int16_t BindArrays(int32_t selector, const Params& p) {
     ++k;
   }
   if (k == 0) return code;
+  int16_t installed = InstallColumns(position, insert, found, k, rows);
+  return installed ? installed : code;
+}
+
+}  // namespace
+
+int16_t InstallColumns(int16_t position, bool insert, const ColumnBinding* found, int k,
+                       int32_t rows) {
+  int16_t n = BoundColumns();
   int32_t total = insert ? n + k : std::max<int32_t>(n, position + k);
   if (!ResizeColumnBlock(total)) return 5;
   if (!ResizeAreaRecord(std::max<int32_t>(total, 2))) {
@@ -176,14 +185,11 @@ int16_t BindArrays(int32_t selector, const Params& p) {
   } else {
     RedrawArea(true);
   }
-  return code;
+  return 0;
 }
 
-void RemoveColumns(const Params& p) {
+void RemoveColumnRange(int16_t position, int16_t count) {
   int16_t n = BoundColumns();
-  if (n == 0) return;
-  int16_t position = Clamp(int32_t(p.Integer(1)) - 1, 0, n - 1);
-  int16_t count = Clamp(p.Integer(2), 1, n - position);
   FreeOwnedPopupLists(position, position + count - 1);
   MoveColumnRecords(position + count, position, n - position - count);
   std::memmove(&gArea->arrayInfo[position], &gArea->arrayInfo[position + count],
@@ -192,6 +198,20 @@ void RemoveColumns(const Params& p) {
   ResizeAreaRecord(std::max(n - count, 2));
   AfterColumnCountChange();
   if (!gArea->notDrawn) RedrawArea(true);
+}
+
+namespace {
+
+void RemoveColumns(const Params& p) {
+  // A field's column goes with its field, so that the field list and the columns stay in step.
+  if (gArea->fieldMode) {
+    RunFieldCommand(85, p, nullptr);
+    return;
+  }
+  int16_t n = BoundColumns();
+  if (n == 0) return;
+  int16_t position = Clamp(int32_t(p.Integer(1)) - 1, 0, n - 1);
+  RemoveColumnRange(position, Clamp(p.Integer(2), 1, n - position));
 }
 
 void SetRowCount(const Params& p) {

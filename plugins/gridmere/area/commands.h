@@ -33,6 +33,23 @@ int16_t ValidateAreaHandle(BlockHandle h);
 // Runs command `selector` (7 and up) on the current area.
 void RunAreaCommand(int32_t selector, const Params& p, ResultCell* result);
 
+// One array to bind as a column: its ListElementType, its data block (0: none yet) and the
+// variable name it was bound by (empty for an array passed itself).
+struct ColumnBinding {
+  int32_t type;
+  BlockHandle data;
+  uint8_t name[16];
+};
+// The binding of commands 7 to 10 once the arrays are known: k columns set (or inserted) from
+// the 0-based position, the first columns of an empty area giving it `rows` rows. 5 when
+// memory runs out, otherwise 0.
+int16_t InstallColumns(int16_t position, bool insert, const ColumnBinding* found, int k,
+                       int32_t rows);
+// Command 11 on a range already clamped to the bound columns.
+void RemoveColumnRange(int16_t position, int16_t count);
+// The row selection, the attribute stores and the cell selection made again for the row count.
+void RebuildRowStores();
+
 // The row count the bound arrays allow (32767 without columns).
 int32_t ArrayRowCount();
 // A variable by name: "name{3}" takes row 3 of a two-dimensional array; a leading 0xD7 or "<>"

@@ -7,7 +7,10 @@
 #include "area/cells.h"
 #include "area/drawing.h"
 #include "area/entry.h"
+#include "area/field_mode.h"
 #include "area/clipboard.h"
+#include "area/drag_rows.h"
+#include "area/drop_areas.h"
 #include "area/keyboard.h"
 #include "area/layout.h"
 #include "area/mouse.h"
@@ -59,6 +62,7 @@ void ApplyAreaDefaults(ListAreaRecord& a) {
   a.editRow = a.editColumn = -1;
   a.dragSourceRow = a.dragSourceColumn = -1;
   SetEntryDefaults(a);
+  a.dropMargin = 30;
 }
 
 void MemoryAlert() {
@@ -123,10 +127,12 @@ void Destroy(int32_t* handleVar) {
   ListAreaRecord& a = *gArea;
   if (a.updateRegion) FreeRegion(a.updateRegion);
   if (a.dropMarkRegion) FreeRegion(a.dropMarkRegion);
+  RemoveListHandlers(h);
   if (a.verticalBar && IsValidControl(a.verticalBar)) FreeControl(a.verticalBar);
   if (a.horizontalBar && IsValidControl(a.horizontalBar)) FreeControl(a.horizontalBar);
   EntryAreaDestroyed();
   FreeAttributeStores();
+  EndFieldMode();
   for (BlockHandle* owned : {&a.rowSelection, &a.cellSelection, &a.fieldList}) {
     if (*owned) FreeRelocatableBlock(*owned);
     *owned = 0;
@@ -177,6 +183,7 @@ void Update(AreaEvent* event, const ShortRect* rect) {
   }
   bool relayout = a.notDrawn || a.relayoutPending || a.windowResized;
   if (relayout) {
+    if (LoadFieldLayoutWindow() != 0) return;
     if (!LockColumnArrays()) {
       UnlockColumnArrays();
       return;
@@ -191,6 +198,7 @@ void Update(AreaEvent* event, const ShortRect* rect) {
       a.areaRect.bottom = port.bottom;
     }
     LayoutArea();
+    FitFieldWindowToRows();
     if (a.growBox && w) {
       int16_t width = int16_t(a.areaRect.right - 1);
       int16_t height = int16_t(a.footerRect.bottom + (a.horizontalBarShown ? 15 : 0));
@@ -344,9 +352,11 @@ void ListClick(AreaEvent* event, ShortPoint local) {
   if (EntryListClick(event, local, a.clickedColumn, int16_t(row), twice)) return;
   if (a.cellMode != 0) {
     CellClickStep(a.clickedColumn, int16_t(row), mods, true);
+    if (gArea && CellPressDrag(event, a.clickedColumn, int16_t(row))) return;
     TrackCellSelection(event);
     return;
   }
+  if (RowPressDrag(event, int16_t(row))) return;
   SelectAreaRow(int16_t(row), event, true, true);
   TrackRowSelection(event);
 }
@@ -476,6 +486,7 @@ void HostEvent(AreaEvent* event, const ShortRect* rect) {
     case kAreaQuery20:
       Reply(event, kReplyAnswer20);
       a.window = GetCurrentDrawingPort();
+      InstallListHandlers();
       a.typeAheadDelay = int32_t(DoubleClickInterval());
       a.typeAheadLength = a.typeAheadRow = 0;
       a.lastKeyTime = 0;

@@ -5,6 +5,7 @@
 
 #include "area/cells.h"
 #include "area/drawing.h"
+#include "area/field_mode.h"
 #include "area/sort.h"
 #include "cell_text.h"
 #include "host/mantlet/graphics_picture.h"
@@ -152,7 +153,7 @@ int16_t AutoColumnWidth(int16_t column, int16_t rows) {
         int best = -1;
         int16_t bestRow = 0;
         for (int16_t r = 0; r < rows; ++r) {
-          int32_t k = r + 1;
+          int32_t k = CellElementIndex(r);
           if (!info.data || k >= info.elements || info.elementWidth < 1) break;
           int n = info.data[int64_t(k) * info.elementWidth];
           if (n > best) {
@@ -288,7 +289,9 @@ void ScrollRows(int16_t n) {
   gArea->firstVisibleRow = int16_t(gArea->firstVisibleRow + n);
   gArea->lastVisibleRow = int16_t(gArea->lastVisibleRow + n);
   gArea->topRow = gArea->firstVisibleRow;
-  if (gArea->verticalBar) SetControlValue(gArea->verticalBar, gArea->firstVisibleRow);
+  // Field mode: the records of the rows that came into view.
+  if (n != 0 && FieldModeOn()) LoadFieldWindow(gArea->firstVisibleRow, gArea->lastVisibleRow, n);
+  if (gArea && gArea->verticalBar) SetControlValue(gArea->verticalBar, gArea->firstVisibleRow);
 }
 
 void ScrollBy(int16_t columns, int16_t rows) {

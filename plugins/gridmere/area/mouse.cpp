@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "area/drag_rows.h"
 #include "area/drawing.h"
 #include "area/events.h"
 #include "area/layout.h"
@@ -48,9 +49,8 @@ ShortRect HeaderCell(int16_t c) {
 }
 
 void SortingClick(AreaEvent* event, int16_t column) {
-  ListAreaRecord& a = *gArea;
   ShortRect cell = HeaderCell(column);
-  ShortRect away = a.headerRect;
+  ShortRect away = cell;
   InsetRectBy(&away, -20, -30);
   bool inside = true;
   InvertRectArea(&cell);
@@ -60,6 +60,7 @@ void SortingClick(AreaEvent* event, int16_t column) {
     if (!PointInRect(p, &away)) {
       // Column drags to other areas and reordering inside the area end the click here.
       if (inside) InvertRectArea(&cell);
+      HeaderPressLeft(event, column);
       return;
     }
     bool now = PointInRect(p, &cell);
@@ -133,6 +134,7 @@ void HeaderClick(AreaEvent* event, ShortPoint local) {
     return;
   }
   if (a.headerSortMode >= 1 && a.headerSortMode <= 3) SortingClick(event, column);
+  else TrackHeaderPress(event, column);
 }
 
 void WidthBoxClick() {

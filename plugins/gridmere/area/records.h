@@ -184,8 +184,9 @@ struct ListAreaRecord {
   int16_t dragSourceRow, dragSourceColumn;
   BlockHandle dropTargetArea;
   int16_t dropTargetProcess, dropKind, dropTargetRow, dropTargetColumn;
-  int16_t fieldMode;
+  int16_t fieldMode;            // field mode: on while the field list exists
   BlockHandle fieldList;
+  int16_t mainTable;            // the table whose selection is shown; 0 none
   uint8_t focusInMethod[32], focusOutMethod[32];
   int16_t growBox, growLimitsSet, minWidth, minHeight, maxWidth, maxHeight;
   int16_t windowResized, newWidth, newHeight;

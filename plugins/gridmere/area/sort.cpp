@@ -5,6 +5,7 @@
 
 #include "area/drawing.h"
 #include "area/events.h"
+#include "area/field_mode.h"
 #include "area/layout.h"
 #include "area/sort_dialog.h"
 #include "host/mantlet/graphics.h"
@@ -80,7 +81,7 @@ int16_t ValidateSortSpec() {
   int16_t limit = BoundColumns();
   for (int k = 0; k < kMaxSortKeyLevels && a.sortSpec[k] != 0; ++k) {
     int32_t c = std::abs(int32_t(a.sortSpec[k]));
-    if (c > limit || a.arrayInfo[c - 1].type == kListPicture) {
+    if (c > limit || a.arrayInfo[c - 1].type == kListPicture || FieldColumnReadOnly(c - 1)) {
       a.sortSpec[k] = 0;
       break;
     }
@@ -185,8 +186,8 @@ bool SortInMemory() {
 
 bool SortNow() {
   ListAreaRecord& a = *gArea;
-  // Field mode has no sort of its own yet: its rows are the host's and are not moved here.
-  bool sorted = a.fieldMode ? false : SortInMemory();
+  // Field mode: the host sorts its selection, and the shown records are loaded again.
+  bool sorted = FieldModeOn() ? SortFieldMode() : SortInMemory();
   if (sorted && !a.notDrawn) {
     switch (a.cellMode) {
       case 0:
@@ -213,6 +214,7 @@ bool SortNow() {
       a.lastVisibleRow = int16_t(a.visibleRowCount - 1);
       a.topRow = 0;
       if (a.verticalBar) SetControlValue(a.verticalBar, 0);
+      if (FieldModeOn()) LoadFieldWindow(a.firstVisibleRow, a.lastVisibleRow, 0);
     }
   }
   // A sort that could not run leaves the mark where the rows still are; a sort order
@@ -287,6 +289,9 @@ bool HeaderClickSort(ListAreaRecord* area, int16_t column, uint16_t modifiers) {
   if (a.headerSortMode < 1 || a.headerSortMode > 3) return false;
   if (column < 0 || column >= BoundColumns()) return false;
   if (a.arrayInfo[column].type == kListPicture) return false;
+  if (FieldModeOn() && ((a.headerSortMode != 2 && FieldColumnReadOnly(column)) ||
+                        (a.headerSortMode == 3 && FieldAttribute(column) == 0)))
+    return false;
   a.sortSpec[0] = int16_t((modifiers & kModOption) ? -(column + 1) : column + 1);
   a.sortSpec[1] = 0;
   if (a.headerSortMode == 2) {

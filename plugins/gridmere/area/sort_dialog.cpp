@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "area/field_mode.h"
 #include "area/records.h"
 #include "area/sort.h"
 #include "host/mantlet/controls.h"
@@ -66,7 +67,7 @@ const uint8_t* HeaderTitle(int16_t column) {
 }
 
 bool IsColumnUnavailable(int16_t column) {
-  if (gArea->arrayInfo[column].type == kListPicture) return true;
+  if (gArea->arrayInfo[column].type == kListPicture || FieldColumnReadOnly(column)) return true;
   for (int16_t k = 0; k < gDialog.levelCount; ++k)
     if (gDialog.levels[k].column == column) return true;
   return false;
@@ -94,7 +95,10 @@ void DrawColumnList() {
     int16_t column = int16_t(first + r);
     int16_t top = int16_t(list.top + r * kRowHeight);
     MovePenTo(int16_t(list.left + 4), int16_t(top + 11));
+    // Field mode: the fields the host flags stand out.
+    SetTextStyle(FieldAttribute(column) != 0 ? 1 : 0);
     DrawPascalString(HeaderTitle(column));
+    SetTextStyle(0);
     if (IsColumnUnavailable(column)) {
       ShortRect row{int16_t(top + 1), int16_t(list.left + 1), int16_t(top + kRowHeight),
                     int16_t(list.right - 1)};

@@ -96,21 +96,21 @@ resource 'STR#' 15001 "Command names" purgeable
           "CellEntry70(area; options)"  # 70
           "CellEntry71(area; options)"  # 71
           "CellEntry72(area; options)"  # 72
-          "DragAndDrop73(area; options)"  # 73
-          "DragAndDrop74(area; options)"  # 74
-          "DragAndDrop75(area; options)"  # 75
-          "DragAndDrop76(area; options)"  # 76
-          "DragAndDrop77(area; options)"  # 77
-          "DragAndDrop78(area; options)"  # 78
-          "DragAndDrop79(area; options)"  # 79
-          "DragAndDrop80(area; options)"  # 80
-          "DragAndDrop81(area; options)"  # 81
-          "FieldMode82(area; options)"  # 82
-          "FieldMode83(area; options)"  # 83
-          "FieldMode84(area; options)"  # 84
-          "FieldMode85(area; options)"  # 85
-          "FieldMode86(area; options)"  # 86
-          "FieldMode87(area; options)"  # 87
+          "SetSendFlavours(area; kind; flavours)"  # 73
+          "SetAcceptFlavours(area; kind; flavours)"  # 74
+          "SetDragOptions(area; options)"  # 75
+          "DragSourceRow(area; row)"  # 76
+          "DragSourceColumn(area; column)"  # 77
+          "DropTarget(area; target; process)"  # 78
+          "DropKind(area; kind)"  # 79
+          "DropTargetRow(area; row)"  # 80
+          "DropTargetColumn(area; column)"  # 81
+          "SetFieldTable(area; table)"  # 82
+          "SetFields(area; table; position; count; fields)"  # 83
+          "InsertFields(area; table; position; count; fields)"  # 84
+          "RemoveFields(area; position; count)"  # 85
+          "RefreshFields(area; what)"  # 86
+          "SetRecordRange(area; first; count)"  # 87
 end
 
 # Colour names; item k is entry k - 1 of the palette below.

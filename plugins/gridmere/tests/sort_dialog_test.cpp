@@ -198,4 +198,38 @@ TEST_F(GridSortDialog, ColumnListScrolls) {
   EXPECT_EQ(host().GetTextArray("names"), (std::vector<std::string>{"Apples", "Figs", "Pears", "Plums"}));
 }
 
+// Field mode: the host sorts its selection; fields of another table cannot be levels.
+TEST_F(GridSortDialog, FieldModeSortsThroughTheHost) {
+  Run("Gridmere.RemoveColumns(area; 1; 3)");
+  Run("t := newtable(\"Fruit\")\nfName := newfield(t; \"Name\"; \"alpha\"; 10)\n"
+      "fCount := newfield(t; \"Count\"; \"longint\")\n"
+      "o := newtable(\"Other\")\nfo := newfield(o; \"Code\"; \"longint\")\n"
+      "array fruit: text[4]\nfruit[1] := \"Pears\"\nfruit[2] := \"Apples\"\n"
+      "fruit[3] := \"Plums\"\nfruit[4] := \"Figs\"\ni := 1\n"
+      "while i <= 4\n  newrecord(t)\n  setfield(t; fName; fruit[i])\n  setfield(t; fCount; 5 - i)\n"
+      "  saverecord(t)\n  i := i + 1\nend\nn := selectall(t)");
+  ASSERT_EQ(Number("Gridmere.SetFields(area; t; 1; 2; fName; fCount)"), 0);
+  ASSERT_EQ(Number("Gridmere.InsertFields(area; o; 1; 1; fo)"), 0);
+  Run("Gridmere.SetHeaders(area; 1; 3; \"Code\"; \"Name\"; \"Count\")");
+  Update();
+  ScriptMouseRest(2);
+  Drag(ColumnRow(0), LevelRow(0));   // the other table's field: refused
+  Drag(ColumnRow(1), LevelRow(0));
+  Click(Ok());
+  EXPECT_EQ(Number("Gridmere.SortDialog(area)"), 1);
+  EXPECT_EQ(Spec(), "2 0 0 0");
+  Run("firstrecord(t)\nfirst := getfield(t; fName)\nnextrecord(t)\nsecond := getfield(t; fName)");
+  EXPECT_EQ(host().GetText("first"), "Apples");
+  EXPECT_EQ(host().GetText("second"), "Figs");
+  EXPECT_FALSE(gSeen.called);
+  // The other table's field alone gives no level: OK stays inactive and the dialog is still
+  // open when the script runs out.
+  ResetInputScript();
+  ScriptMouseRest(2);
+  Drag(ColumnRow(0), LevelRow(0));
+  Click(Ok());
+  EXPECT_EQ(Number("Gridmere.SortDialog(area)"), 0);
+  EXPECT_TRUE(gSeen.called);
+}
+
 }  // namespace

@@ -88,6 +88,19 @@ end
   EXPECT_FALSE(host.Exists("$s"));  // locals stay in their call
 }
 
+TEST(Language, TheHostsOwnMethodsGiveWayToTheScripts) {
+  TestHost host({"TestProbe"});
+  // Always there, doing nothing, for plug-ins that run them.
+  EXPECT_EQ(host.Run("Compiler_GRQ\nNoteTableChange(1)"), "");
+  EXPECT_EQ(host.Output(), "");
+  // A script's own method of the name takes their place.
+  EXPECT_EQ(host.Run("method Compiler_GRQ\n  print(\"declared\")\nend\n"
+                     "method NoteTableChange(t)\n  print(\"changed \" & t)\nend\n"
+                     "Compiler_GRQ\nNoteTableChange(\"People\")"),
+            "");
+  EXPECT_EQ(host.Output(), "declared\nchanged People\n");
+}
+
 TEST(Language, MethodFillsAnArrayAndCallsAPluginInPlace) {
   TestHost host({"TestProbe"});
   std::string code = R"(method FillSquares(a; n)

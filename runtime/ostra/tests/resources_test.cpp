@@ -105,7 +105,8 @@ TEST(PluginResources, FilesCloseWithTheHost) {
   int before = openResourceFiles();
   {
     TestHost host({"TestProbe", "TestProbeTwin"});
-    EXPECT_EQ(openResourceFiles(), before + 2);
+    // The two plug-ins' files and the host's own.
+    EXPECT_EQ(openResourceFiles(), before + 3);
     // Read-only: nothing can be added to a plug-in's file.
     ResourceFileRef current = CurrentResourceFile();
     SelectResourceFile(host.Plugin("TestProbe")->resourceFile);
@@ -119,3 +120,21 @@ TEST(PluginResources, FilesCloseWithTheHost) {
 }
 
 }  // namespace
+
+TEST(HostResources, BelowThePluginsAndFoundFromThem) {
+  TestHost host({"TestProbe", "TestProbeTwin"});
+  ASSERT_EQ(host.Problems(), "");
+  // The host's file is opened first, so it is the bottom of the chain.
+  int n = openResourceFiles();
+  ResourceFileRef bottom;
+  char path[512];
+  ASSERT_EQ(GetOpenResourceFileInfo(int16_t(n), &bottom, path, sizeof path), kNoErr);
+  EXPECT_NE(std::string(path).find("Ostra.rsrc"), std::string::npos) << path;
+  // From a plug-in's own file, the host's texts are found below it.
+  ResourceFileRef saved = CurrentResourceFile();
+  SelectResourceFile(host.Plugin("TestProbeTwin")->resourceFile);
+  uint8_t text[256];
+  GetStringFromList(text, 8, 212);
+  SelectResourceFile(saved);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(text + 1), text[0]), "NoteTableChange");
+}

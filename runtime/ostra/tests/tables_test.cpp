@@ -172,6 +172,15 @@ TEST_F(Tables, NavigationThroughTheSelection) {
   EXPECT_EQ(well::GoToFirstHostRecord(7, 0), 4001);
   EXPECT_EQ(well::GoToNextHostRecord(7, 0), 4001);
   EXPECT_EQ(well::CountHostSelection(7, &n), 4001);
+
+  // No record is ever locked; the table must exist.
+  for (int16_t table : {1, 2, 7}) {
+    ServiceBlock l{};
+    l.table = table;
+    l.value1 = 9;
+    EXPECT_EQ(service(40, l), table == 7 ? 4001 : 0) << table;
+    if (table != 7) EXPECT_EQ(l.value1, 0) << table;
+  }
 }
 
 TEST_F(Tables, ValuesBySlotRoundTrip) {
@@ -292,6 +301,11 @@ TEST_F(Tables, SelectionsFromHostCode) {
        "error: test:1: table People already has a field Age of type integer"},
       {"newfield(1; \"age\"; \"integer\")", "6"},
       {"newtable(\"PEOPLE\")", "1"},
+      // [Name] is the table of that name.
+      {"countselection([People])", "5"},
+      {"selectwhere([people]; \"Name\"; \"=\"; \"Ann\")", "1"},
+      {"countselection([Nobody])", "error: test:1: there is no table Nobody"},
+      {"countselection([])", "error: test:1: expected a table name after '['"},
   };
   for (const Case& c : cases) EXPECT_EQ(host.Eval(c.call), c.answer) << c.call;
 
@@ -368,6 +382,15 @@ TEST_F(Tables, SelectionRangeIntoInterprocessArrays) {
   EXPECT_EQ(service(125, g), 0);
   EXPECT_EQ(r.type, kTypeStringArray);
   EXPECT_EQ(int32_t(r.value.array.count), 2);  // a copy: the record is packed
+  // A range that holds no record (rows past the end of the selection) makes empty arrays.
+  ServiceBlock none{};
+  none.pointer = reinterpret_cast<void*>(uintptr_t(request));
+  none.value1 = 4;
+  none.value2 = 9;
+  none.value3 = n;
+  EXPECT_EQ(service(166, none), 0);
+  EXPECT_EQ(host.GetTextArray("◊aGRQAlph1"), std::vector<std::string>{});
+  EXPECT_EQ(host.GetIntegerArray("◊aGRQIntg1"), std::vector<int16_t>{});
 
   struct Bad {
     int32_t first, count;
