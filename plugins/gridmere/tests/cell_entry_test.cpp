@@ -656,3 +656,57 @@ TEST_F(CellEntry, EditorsStartFromTheValue) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cells of an area in field mode go back into the records' fields.
+class FieldCellEntry : public GridTest {
+ protected:
+  void Serve() {
+    for (int i = 0; i < 400 && MouseScriptTicksLeft() > 0; ++i) {
+      form().RunEvents(50);
+      host().AdvanceTicks(1);
+    }
+    form().RunEvents(50);
+  }
+  std::string FieldOfRecord(int record, const std::string& field) {
+    std::string walk = "firstrecord(t)\n";
+    for (int i = 1; i < record; ++i) walk += "nextrecord(t)\n";
+    Run(walk + "v := getfield(t; " + field + ")");
+    return host().Eval("v");
+  }
+};
+
+TEST_F(FieldCellEntry, TypedValuesGoToTheRecords) {
+  Run("t := newtable(\"People\")\nfName := newfield(t; \"Name\"; \"alpha\"; 8)\n"
+      "fAge := newfield(t; \"Age\"; \"longint\")\n"
+      "i := 1\nwhile i <= 3\n  newrecord(t)\n  setfield(t; fName; \"P\" & i)\n"
+      "  setfield(t; fAge; i * 10)\n  saverecord(t)\n  i := i + 1\nend\nn := selectall(t)");
+  ASSERT_EQ(Number("Gridmere.SetFields(area; t; 1; 2; fAge; fName)"), 0);
+  Update();
+  Run("var log: text\nlist := area");
+  Run("method Entering(which; reason; editable)\n  log := log & reason & \"/\" & editable & \" \"\nend");
+  Run("Gridmere.SetEntryMethods(area; \"Entering\"; \"\")");
+  struct Case {
+    int column, row;
+    std::string typed, field, expected;
+  } cases[] = {
+      {1, 2, "77", "fAge", "77"},
+      // The field's length limits typing.
+      {2, 3, "ABCDEFGHIJ", "fName", "ABCDEFGH"},
+  };
+  for (const Case& c : cases) {
+    Run("Gridmere.GoToCell(area; " + std::to_string(c.column) + "; " + std::to_string(c.row) + ")");
+    form().Idle();
+    Run("typetext(\"" + c.typed + "\")");
+    Serve();
+    Run("Gridmere.StopEntry(area)");
+    EXPECT_EQ(FieldOfRecord(c.row, c.field), c.expected) << c.typed;
+  }
+  EXPECT_EQ(host().GetText("log"), "6/1 6/1 ");
+  // The other records are as they were.
+  EXPECT_EQ(FieldOfRecord(1, "fAge"), "10");
+  EXPECT_EQ(FieldOfRecord(3, "fAge"), "30");
+}
+
+}  // namespace
