@@ -148,4 +148,36 @@ TEST_F(CellMoves, FilterHoldsForTypingAndPaste) {
   EXPECT_EQ(AlertBeepCount(), 0);
 }
 
+TEST_F(CellMoves, PopupChoicesLandInTheArray) {
+  host().SetTextArray("fruits", {"Cherries", "Damsons", "Figs"});
+  // The column is bound to its list by the pop-ups' own command; a build without it has no
+  // pop-up to choose from.
+  if (!host().Run("Gridmere.SetCellPopup(area; 1; 3; fruits; 0)").empty())
+    GTEST_SKIP() << "the list area has no cell pop-ups in this build";
+  Run("method Coming(which; reason)\n  log := log & \"in \" & reason & \" \"\nend");
+  Run("method Going(which; reason)\n  log := log & \"out \" & reason & \" \"\n  return True\nend");
+  Run("Gridmere.SetEntryMethods(area; \"Coming\"; \"Going\")");
+  struct Case {
+    int row, item;
+    bool editedFirst;
+    std::string value, log;
+  } cases[] = {
+      {2, 2, false, "Damsons", "in 10 out 10 "},
+      // Let go outside the menu: nothing chosen, and the entry still ends.
+      {3, 0, false, "a3", "in 10 out 10 "},
+      // The arrow of the cell being edited.
+      {1, 3, true, "Figs", "in 6 in 11 out 11 "},
+  };
+  for (const Case& c : cases) {
+    Run("log := \"\"");
+    if (c.editedFirst) Enter(1, c.row);
+    ChooseFromArrow(1, c.row, c.item);
+    EXPECT_EQ(host().GetTextArray("a")[size_t(c.row - 1)], c.value) << c.row;
+    EXPECT_EQ(host().GetText("log"), c.log) << c.row;
+    Run("Gridmere.GetEditCell(area; ec; er)");
+    EXPECT_EQ(host().Eval("ec & \",\" & er"), "0,0") << c.row;
+    EXPECT_EQ(Record().editing, 0) << c.row;
+  }
+}
+
 }  // namespace
