@@ -3,6 +3,7 @@
 // in p1, checked against the plug-in's own list of areas before anything of it is read.
 #include <cstring>
 
+#include "area/calendar.h"
 #include "area/commands.h"
 #include "area/drag_binding.h"
 #include "area/drop_areas.h"
@@ -26,7 +27,7 @@ void RestoreCurrentArea(uintptr_t token) { SetCurrentArea(BlockHandle(token)); }
 
 void StartAlert() {
   uint8_t text[256];
-  GetListString(6, 5, text);
+  GetListString(6, 7, text);
   if (text[0] == 0) {
     static const char kText[] = "There is not enough memory for the list area.";
     text[0] = uint8_t(sizeof kText - 1);
@@ -184,4 +185,10 @@ OSTRA_EXPORT void OstraPack(int32_t selector, void** params, intptr_t* data, Res
 // The platform calls this while a scroll-bar arrow or page part of a list area is held.
 OSTRA_EXPORT void HandleScrollBar(ControlRef control, int16_t part) {
   gridmere::ScrollBarAction(control, part);
+}
+
+// The platform calls this to draw and track the calendar that Date cells pop up.
+OSTRA_EXPORT void DateMenuDef(int16_t message, MenuHandle menu, ShortRect* menuRect,
+                              ShortPoint hitPoint, int16_t* item) {
+  gridmere::DateMenuProc(message, menu, menuRect, hitPoint, item);
 }

@@ -5,6 +5,7 @@
 
 #include "area/attributes.h"
 #include "area/field_mode.h"
+#include "area/popup.h"
 #include "cell_text.h"
 #include "host/mantlet/graphics_picture.h"
 #include "host/mantlet/graphics_text.h"
@@ -33,16 +34,6 @@ const uint8_t* ElementSlot(int16_t column, int16_t row, int32_t* element) {
   if (!info.data || row < 0 || k >= info.elements) return nullptr;
   *element = k;
   return info.data;
-}
-
-void DrawPopupArrow(const ShortRect& cell) {
-  // A small down-pointing triangle centred in the strip.
-  int16_t h = int16_t(cell.right + 6);
-  int16_t v = int16_t((cell.top + cell.bottom) / 2 - 2);
-  for (int16_t i = 0; i < 4; ++i) {
-    MovePenTo(int16_t(h + i), int16_t(v + i));
-    DrawLineTo(int16_t(h + 7 - i), int16_t(v + i));
-  }
 }
 
 }  // namespace
@@ -249,7 +240,7 @@ void RenderCell(int16_t row, int16_t column, const ShortRect& rect) {
   }
   if (popup) {
     SetListClip(saved);
-    DrawPopupArrow(r);
+    DrawPopupArrow(rect);
   }
 }
 

@@ -450,6 +450,7 @@ void MoveColumn(int16_t from, int16_t to) {
   }
   c[to] = saved;
   a.arrayInfo[to] = info;
+  MoveFieldEntry(from, to);   // field mode: the column's field goes with it
   auto renumber = [from, to](int32_t col) -> int32_t {
     if (col == from) return to;
     if (from > to && col >= to && col < from) return col + 1;
@@ -491,6 +492,7 @@ void MoveColumn(int16_t from, int16_t to) {
     a.sortSpec[k] = int16_t(a.sortSpec[k] < 0 ? -moved : moved);
   }
   if (a.sortSpec[0] != 0) a.sortedColumn = int16_t(std::abs(a.sortSpec[0]) - 1);
+  FitFieldWindowToRows();
 }
 
 bool RowPressDrag(AreaEvent* event, int16_t row) {

@@ -67,7 +67,7 @@ void ApplyAreaDefaults(ListAreaRecord& a) {
 
 void MemoryAlert() {
   uint8_t text[256];
-  GetListString(6, 5, text);
+  GetListString(6, 7, text);
   if (text[0] == 0) {
     static const char kText[] = "There is not enough memory for the list area.";
     text[0] = uint8_t(sizeof kText - 1);

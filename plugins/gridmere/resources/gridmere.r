@@ -17,6 +17,7 @@ resource 'XRMP' 15000 "Gridmere™ map"
       'ICON' 1 15101
       'ICON' 2 15102
       'ICON' 3 15103
+      'ICON' 4 15104
 end
 
 resource 'CMDS' 128 "Commands" textfile "../commands.txt" end
@@ -83,7 +84,7 @@ resource 'STR#' 15001 "Command names" purgeable
           "SetFocusMethods(area; gained; lost)"  # 57
           "SetGrowBox(area; on; limits)"  # 58
           "ResizeWindow(area)"  # 59
-          "CellEntry60(area; options)"  # 60
+          "SetCellPopup(area; column; mode; values; menuSet)"  # 60
           "CellEntry61(area; options)"  # 61
           "CellEntry62(area; options)"  # 62
           "CellEntry63(area; options)"  # 63
@@ -165,12 +166,15 @@ resource 'STR#' 15005 "Fonts" purgeable
   strings "Geneva" "10" "1" "Geneva" "10" "0" "Geneva" "10" "0"
 end
 
-# Why a command refused its area: 2 to 4 follow the command's name; 5 a memory shortage.
+# Why a command refused its area: 2 to 4 follow the command's name; 5 the one item of a cell
+# pop-up without values; 6 and 7 memory shortages.
 resource 'STR#' 15006 "Errors" purgeable
   strings ""
           ": the area handle is not valid."
           ": the handle is not a list area."
           ": the handle is an area of another kind."
+          "No values"
+          "There is not enough memory to select cells."
           "There is not enough memory for the list area."
 end
 

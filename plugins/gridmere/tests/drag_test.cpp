@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "area/drop_areas.h"
+#include "area/field_mode.h"
 #include "host/drag.h"
 #include "host/mantlet/files.h"
 #include "host/win32/files.h"
@@ -848,6 +849,43 @@ TEST_F(GridDrag, LockedColumnsStayApartFromTheOthers) {
       EXPECT_EQ(Event(), "-7") << what;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Field mode: a row move reports itself and changes no array; a column move takes the column's
+// field along.
+TEST_F(GridDrag, InFieldModeRowsReportTheirMoveAndColumnsTakeTheirFields) {
+  OpenForm(kAreaRect);
+  Run("t := newtable(\"People\")\nfName := newfield(t; \"Name\"; \"alpha\"; 20)\n"
+      "fAge := newfield(t; \"Age\"; \"longint\")\ni := 1\nwhile i <= 5\n  newrecord(t)\n"
+      "  setfield(t; fName; \"P\" & i)\n  setfield(t; fAge; i * 10)\n  saverecord(t)\n"
+      "  i := i + 1\nend\nn := selectall(t)");
+  ASSERT_EQ(Number("Gridmere.SetFields(area; t; 1; 2; fName; fAge)"), 0);
+  Run("Gridmere.SetRowOptions(area; 0; 0; 4; 0; 1; 0)\nGridmere.SetColumnWidths(area; 1; 2; 80; 80)\n"
+      "Gridmere.SetColumnOptions(area; 1; 0; 1; 0; 0; 1; 0)\nGridmere.SetSortOptions(area; 0; 0; 0; \"\"; 0)");
+  Update();
+  auto entries = [&] {
+    const auto* list = static_cast<const gridmere::FieldListHeader*>(BlockData(Record().fieldList));
+    return reinterpret_cast<const gridmere::FieldEntry*>(list + 1);
+  };
+  std::vector<std::string> before = host().GetTextArray("◊aGRQAlph1");
+  host().SetLongint("GRQEvt", 0);
+  DragPath(RowPoint(index_, 0), RowPoint(index_, 3));
+  EXPECT_EQ(Event(), "-5");
+  Run("var f: integer\nvar m: integer\nvar s: longint\nGridmere.MovedRow(area; f; m; s)");
+  EXPECT_EQ(host().Eval("f") + " " + host().Eval("m"), "1 3");
+  EXPECT_EQ(host().GetTextArray("◊aGRQAlph1"), before);
+  ASSERT_EQ(entries()[0].field, 1);
+  const auto& r = Record();
+  int v = (r.headerRect.top + r.headerRect.bottom) / 2;
+  DragPath(Global(r.columnLeft[0] + 10, v), Global(r.columnLeft[2] + 10, v + 40));
+  Run("Gridmere.MovedColumn(area; f; m; s)");
+  EXPECT_EQ(host().Eval("f") + " " + host().Eval("m"), "1 2");
+  EXPECT_EQ(entries()[0].field, 2);
+  EXPECT_EQ(entries()[1].field, 1);
 }
 
 }  // namespace

@@ -176,6 +176,39 @@ TEST_F(GridKeys, EnterableCells) {
   EXPECT_FALSE(gridmere::CellIsEnterable(1, 0));
 }
 
+// Field mode: a field of another table than the main one is never entered, whatever its cell
+// says, and a String field takes as many characters as its alpha length.
+TEST_F(GridKeys, FieldColumns) {
+  Run("t := newtable(\"People\")\n"
+      "fName := newfield(t; \"Name\"; \"alpha\"; 4)\n"
+      "fAge := newfield(t; \"Age\"; \"longint\")\n"
+      "newrecord(t)\nsetfield(t; fName; \"Ann\")\nsetfield(t; fAge; 30)\nsaverecord(t)\n"
+      "n := selectall(t)\n"
+      "t2 := newtable(\"Other\")\ng := newfield(t2; \"Code\"; \"longint\")");
+  ASSERT_EQ(Number("Gridmere.SetFields(area; t; 1; 2; fName; fAge)"), 0);
+  ASSERT_EQ(Number("Gridmere.InsertFields(area; t2; 3; 1; g)"), 0);
+  Run("Gridmere.SetCellEnterable(area; 3; 1; 0; 0; none; 1)");
+  Run("Gridmere.SetCellEnterable(area; 2; 1; 0; 0; none; 0)");
+  Update();
+  Current current(Handle());
+  ASSERT_EQ(gridmere::gArea->arrayInfo[0].type, kListString);
+  EXPECT_TRUE(gridmere::CellIsEnterable(0, 0));
+  EXPECT_FALSE(gridmere::CellIsEnterable(1, 0));
+  EXPECT_FALSE(gridmere::CellIsEnterable(2, 0));
+  int32_t column = 0, row = 0;
+  gridmere::MoveToNextEnterableCell(&column, &row, 2);
+  EXPECT_EQ(column * 10 + row, 0);
+  struct Case {
+    int length;
+    bool allowed, beeps;
+  } cases[] = {{0, true, false}, {3, true, false}, {4, false, true}, {6, false, true}};
+  for (const Case& c : cases) {
+    ClearAlertBeeps();
+    EXPECT_EQ(gridmere::CharacterAllowed('x', 0, c.length, false), c.allowed) << c.length;
+    EXPECT_EQ(AlertBeepCount(), c.beeps ? 1 : 0) << c.length;
+  }
+}
+
 // Moves over a 3 x 3 grid where only the cells marked 'x' can be entered:
 //   row 0:  x . x
 //   row 1:  . . .

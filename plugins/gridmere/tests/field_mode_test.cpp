@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "area/drag_rows.h"
 #include "area/field_mode.h"
 #include "area/sort.h"
 #include "host/mantlet/text.h"
@@ -588,6 +589,21 @@ TEST_F(GridFields, AMovedColumnTakesItsField) {
     WithArea([&] { gridmere::MoveFieldEntry(c.from, c.to); });
     for (int i = 0; i < 4; ++i) EXPECT_EQ(ArrayName(i), c.names[size_t(i)]) << c.from << ">" << c.to;
   }
+  // A column moved as a drag moves it: the records loaded again land in the right columns.
+  Run("Gridmere.RemoveFields(area; 1; 4)");
+  ASSERT_EQ(Number("Gridmere.SetFields(area; t; 1; 4; fName; fNote; fBorn; fAge)"), 0);
+  Update();
+  WithArea([] {
+    LockBlock(gridmere::gArea->columns);
+    gridmere::MoveColumn(3, 1);   // Age, now last, becomes the second column
+    UnlockBlock(gridmere::gArea->columns);
+  });
+  EXPECT_EQ(ArrayName(1), "aGRQLong1");
+  EXPECT_EQ(Record().arrayInfo[1].type, 16);
+  Run("Gridmere.RefreshFields(area; 1)");
+  EXPECT_EQ(LongintShown(1, 2), 30);
+  EXPECT_EQ(StringShown(0, 2), "P3");
+  EXPECT_EQ(TextShown(2, 2), "note 3");
 }
 
 TEST_F(GridFields, ADestroyedAreaFreesItsRecords) {

@@ -56,7 +56,11 @@ const uint16_t kMacRoman[128] = {
     0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
 };
 
-uint32_t unicodeOf(uint8_t ch) { return ch < 0x80 ? ch : kMacRoman[ch - 0x80]; }
+// The system font's menu marks below 0x20: 0x12 is the check mark that menus put beside items.
+uint32_t unicodeOf(uint8_t ch) {
+  if (ch == 0x12) return 0x2713;
+  return ch < 0x80 ? ch : kMacRoman[ch - 0x80];
+}
 
 // A run of ink in one row of a glyph: columns [x0, x1) of row y.
 struct Run {
@@ -162,7 +166,7 @@ GlyphSet& glyphSet(const Style& s) {
 Glyph render(const Style& s, uint8_t ch) {
   Glyph g;
   FT_Face fc = face(s.family, s.variant, s.size);
-  if (fc && ch >= 0x20) {
+  if (fc && unicodeOf(ch) >= 0x20) {
     FT_UInt index = FT_Get_Char_Index(fc, unicodeOf(ch));
     if (FT_Load_Glyph(fc, index, FT_LOAD_TARGET_MONO | FT_LOAD_RENDER) == 0 ||
         (FT_Load_Glyph(fc, index, FT_LOAD_TARGET_MONO) == 0 &&

@@ -1,4 +1,5 @@
 #include "host/mantlet/clock.h"
+#include "host/mantlet/memory.h"
 
 #include <gtest/gtest.h>
 
@@ -171,3 +172,26 @@ TEST(DateText, Parse) {
 }
 
 }  // namespace
+
+// The international resources: the names the date texts use, the 12-hour clock with its
+// morning and evening texts, one kept block per number.
+TEST(International, Resources) {
+  BlockHandle names = GetInternationalResource(1);
+  ASSERT_NE(names, 0u);
+  EXPECT_EQ(GetRelocatableBlockSize(names), 332);
+  const uint8_t* p = static_cast<const uint8_t*>(BlockData(names));
+  struct Name { int offset; const char* text; } cases[] = {
+      {0, "Sunday"}, {16 * 6, "Saturday"}, {112, "January"}, {112 + 16 * 8, "September"},
+      {112 + 16 * 11, "December"}};
+  for (const Name& c : cases) EXPECT_EQ(str(p + c.offset), c.text) << c.offset;
+  BlockHandle formats = GetInternationalResource(0);
+  ASSERT_NE(formats, 0u);
+  const uint8_t* f = static_cast<const uint8_t*>(BlockData(formats));
+  EXPECT_EQ(f[10], 255);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(f + 12), 4), std::string("AM\0\0", 4));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(f + 16), 4), std::string("PM\0\0", 4));
+  EXPECT_EQ(GetInternationalResource(1), names);
+  EXPECT_EQ(GetInternationalResource(0), formats);
+  EXPECT_EQ(GetInternationalResource(2), 0u);
+  EXPECT_EQ(GetInternationalResource(-1), 0u);
+}

@@ -196,6 +196,14 @@ TEST_F(TextCanvas, HostCharactersMapToTheirGlyphs) {
   MovePenTo(5, 30);
   DrawPascalString(U(P("\xAA")));
   EXPECT_GT(inkCount(), 0);
+  // The check mark that menus put beside items (0x12) draws; other control characters do not.
+  clear();
+  MovePenTo(5, 30);
+  DrawCharacter(0x13);
+  EXPECT_EQ(inkCount(), 0);
+  DrawCharacter(0x12);
+  EXPECT_GT(inkCount(), 0);
+  EXPECT_GT(CharacterWidth(0x12), 0);
 }
 
 TEST_F(TextCanvas, TextBoxWrapsAndJustifies) {
