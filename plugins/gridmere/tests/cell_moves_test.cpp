@@ -150,10 +150,7 @@ TEST_F(CellMoves, FilterHoldsForTypingAndPaste) {
 
 TEST_F(CellMoves, PopupChoicesLandInTheArray) {
   host().SetTextArray("fruits", {"Cherries", "Damsons", "Figs"});
-  // The column is bound to its list by the pop-ups' own command; a build without it has no
-  // pop-up to choose from.
-  if (!host().Run("Gridmere.SetCellPopup(area; 1; 3; fruits; 0)").empty())
-    GTEST_SKIP() << "the list area has no cell pop-ups in this build";
+  Run("Gridmere.SetCellPopup(area; 1; 3; fruits; 0)");
   Run("method Coming(which; reason)\n  log := log & \"in \" & reason & \" \"\nend");
   Run("method Going(which; reason)\n  log := log & \"out \" & reason & \" \"\n  return True\nend");
   Run("Gridmere.SetEntryMethods(area; \"Coming\"; \"Going\")");
