@@ -6,6 +6,7 @@
 #include "area/attributes.h"
 #include "area/cells.h"
 #include "area/drawing.h"
+#include "area/entry.h"
 #include "area/field_mode.h"
 #include "area/clipboard.h"
 #include "area/drag_rows.h"
@@ -60,6 +61,7 @@ void ApplyAreaDefaults(ListAreaRecord& a) {
   a.decimalSeparator = '.';
   a.editRow = a.editColumn = -1;
   a.dragSourceRow = a.dragSourceColumn = -1;
+  SetEntryDefaults(a);
   a.dropMargin = 30;
 }
 
@@ -128,6 +130,7 @@ void Destroy(int32_t* handleVar) {
   RemoveListHandlers(h);
   if (a.verticalBar && IsValidControl(a.verticalBar)) FreeControl(a.verticalBar);
   if (a.horizontalBar && IsValidControl(a.horizontalBar)) FreeControl(a.horizontalBar);
+  EntryAreaDestroyed();
   FreeAttributeStores();
   EndFieldMode();
   for (BlockHandle* owned : {&a.rowSelection, &a.cellSelection, &a.fieldList}) {
@@ -346,6 +349,7 @@ void ListClick(AreaEvent* event, ShortPoint local) {
     Notify();
     a.lastClickTime = -1;
   }
+  if (EntryListClick(event, local, a.clickedColumn, int16_t(row), twice)) return;
   if (a.cellMode != 0) {
     CellClickStep(a.clickedColumn, int16_t(row), mods, true);
     if (gArea && CellPressDrag(event, a.clickedColumn, int16_t(row))) return;
@@ -358,9 +362,11 @@ void ListClick(AreaEvent* event, ShortPoint local) {
 }
 
 void MouseDown(AreaEvent* event) {
-  ListAreaRecord& a = *gArea;
   ShortPoint local = event->where;
   GlobalPointToLocal(&local);
+  // Leaving an edited cell may run host code: the area is found again after it.
+  if (EntryMouseDown(event, local) || !gArea) return;
+  ListAreaRecord& a = *gArea;
   if (a.growBox && a.window) {
     ShortRect port;
     GetPortRect(a.window, &port);
@@ -537,7 +543,10 @@ void PlatformEvent(AreaEvent* event, const ShortRect* rect) {
   switch (event->what) {
     case kAreaMouseDown: MouseDown(event); break;
     case kAreaKeyDown:
-    case kAreaAutoKey: ListKey(event); break;
+    case kAreaAutoKey:
+      if (a.editing) KeyInCell(event);
+      else ListKey(event);
+      break;
     case kAreaEditCopy: CopyRows(); break;
     default: break;
   }
@@ -746,10 +755,17 @@ void AreaProcedure(void** params) {
   SetCurrentArea(h);
   BlockHandle columns = gArea->columns;
   if (columns) LockBlock(columns);
-  if (event->what >= 1 && (event->what <= 15 || event->what == kAreaEditCopy)) {
+  ShortRect oldArea = gArea->areaRect;
+  bool drawnBefore = gArea->drawnSinceIdle != 0;
+  if (EntryEventFirst(event)) {
+  } else if (event->what >= 1 && (event->what <= 15 || event->what == kAreaEditCopy)) {
     PlatformEvent(event, rect);
   } else {
     HostEvent(event, rect);
+  }
+  if (IsLiveArea(h)) {
+    RefreshCurrentArea();
+    EntryEventAfter(event, oldArea, drawnBefore);
   }
   if (IsLiveArea(h)) {
     RefreshCurrentArea();

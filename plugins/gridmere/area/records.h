@@ -148,6 +148,20 @@ struct ListAreaRecord {
   int16_t inEntryMethod;
   int16_t gotoRequested, gotoRow, gotoColumn;
   int16_t clickEntry, clickNotify;
+  // The cell being entered or edited, its editor and its undo copy.
+  int16_t editKind;             // 0 text, 1 Boolean, 2 picture
+  int16_t lastEditRow, lastEditColumn;
+  ShortRect editRect;
+  int16_t valueChanged;
+  int16_t nextRequested, stopRequested, moveDirection;
+  int32_t pendingSelStart, pendingSelEnd;
+  uint32_t editTextRecord;      // the platform's text edit record
+  ControlRef editButton1, editButton2;
+  BlockHandle undoValue;
+  int16_t undoSelStart, undoSelEnd;
+  int16_t typingRun;
+  BlockHandle loadedText;       // the text as it was loaded, to tell a real change
+  int16_t loadedBoolean;
   // Cell entry settings that the settings record keeps.
   uint8_t entryMethodName[32], exitMethodName[32];
   int16_t returnInText, editTimeWithSeconds, arrowKeysMove, enterKeyAction;

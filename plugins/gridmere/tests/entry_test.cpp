@@ -51,6 +51,8 @@ TEST_F(GridEntry, EntryModesDecideWhatClicksReport) {
     EXPECT_EQ(host().GetLongint("GRQEvt"), c.afterClick) << c.mode;
     Serve(40);
     EXPECT_EQ(host().GetLongint("GRQEvt"), c.afterWait) << c.mode;
+    // A mode that enters cells by click left one open: the next click is the list's again.
+    Run("Gridmere.StopEntry(area)");
   }
 }
 
