@@ -432,3 +432,103 @@ TEST_F(GridKeys, BooleanKeysBeforeTheFormatIsDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The keys typed into edited cells through host code: the length limit of String cells and
+// the filter that sees a character before the column's case, and the cells that the arrows and
+// Enter move to.
+class GridKeysTyped : public GridKeys {
+ protected:
+  void SetUp() override {
+    GridKeys::SetUp();
+    BindThree();
+    Run("var ec, er: integer");
+  }
+  void Serve() {
+    for (int i = 0; i < 400 && MouseScriptTicksLeft() > 0; ++i) {
+      form().RunEvents(50);
+      host().AdvanceTicks(1);
+    }
+    form().RunEvents(50);
+  }
+  void Enter(int column, int row) {
+    Run("Gridmere.GoToCell(area; " + std::to_string(column) + "; " + std::to_string(row) + ")");
+    form().Idle();
+  }
+  void Key(const std::string& key, const std::string& modifiers) {
+    Run("presskey(\"" + key + "\"" + (modifiers.empty() ? "" : "; \"" + modifiers + "\"") + ")");
+    Serve();
+  }
+  std::string EditCell() {
+    Run("Gridmere.GetEditCell(area; ec; er)");
+    return host().Eval("ec") + "," + host().Eval("er");
+  }
+};
+
+TEST_F(GridKeysTyped, StringLimitAndCaseWhenTyping) {
+  // Column 2: String of element size 6.
+  struct Case {
+    const char* filter;
+    const char* typed;
+    const char* stored;
+    int beeps;
+  } cases[] = {
+      // Five characters fit an element of 6; each one more beeps, a filtered one does not.
+      {"&\"\x01-\xFF\"", "abcdefg", "abcde", 2},
+      {"9", "12a345678", "12345", 3},
+      // The filter sees the character as typed, before the column's case.
+      {"~A", "xYz", "Y", 0},
+      {"~@", "xYz", "XYZ", 0},
+  };
+  for (const Case& c : cases) {
+    Filter(2, c.filter);
+    Enter(2, 1);
+    ASSERT_EQ(EditCell(), "2,1") << c.typed;
+    ClearAlertBeeps();
+    Run(std::string("typetext(\"") + c.typed + "\")");
+    Serve();
+    EXPECT_EQ(AlertBeepCount(), c.beeps) << c.typed;
+    Run("Gridmere.StopEntry(area)");
+    EXPECT_EQ(host().GetTextArray("codes")[0], c.stored) << c.typed;
+  }
+}
+
+// Over a 3 x 3 grid where only the cells marked 'x' can be entered (1-based column, row):
+//   row 1:  x . x
+//   row 2:  x . .
+//   row 3:  . x .
+TEST_F(GridKeysTyped, ArrowsAndEnterMoveBetweenEnterableCells) {
+  for (int i = 0; i < 3; ++i) MutableColumn(i).entryMode = 0;
+  for (const char* cell : {"1; 1", "3; 1", "1; 2", "2; 3"})
+    Run(std::string("Gridmere.SetCellEnterable(area; ") + cell + "; 0; 0; none; 1)");
+  struct Step {
+    int arrows, enter;   // the entry options arrowKeysMove and enterKeyAction
+    const char* key;
+    const char* modifiers;
+    const char* cell;
+  } steps[] = {
+      {0, 0, "tab", "shift", "2,3"},
+      {0, 0, "return", "", "2,3"},       // the only enterable cell of its column
+      {0, 0, "tab", "", "1,1"},
+      {0, 1, "enter", "", "3,1"},        // Enter as Tab
+      {0, 1, "enter", "shift", "1,1"},
+      {0, 0, "right", "", "1,1"},        // the arrows move the caret
+      {1, 0, "right", "", "3,1"},
+      {1, 0, "left", "", "1,1"},
+      {1, 0, "down", "", "1,2"},
+      {1, 0, "up", "", "1,1"},
+      {0, 2, "enter", "", "1,2"},        // Enter as Return
+      {0, 2, "enter", "shift", "1,1"},
+  };
+  Enter(1, 1);
+  ASSERT_EQ(EditCell(), "1,1");
+  for (const Step& s : steps) {
+    Run("Gridmere.SetEntryOptions(area; 1; 0; 0; " + std::to_string(s.arrows) + "; " +
+        std::to_string(s.enter) + "; \"\")");
+    Key(s.key, s.modifiers);
+    EXPECT_EQ(EditCell(), s.cell) << s.key << " " << s.modifiers << " arrows " << s.arrows << " enter " << s.enter;
+  }
+}
+
+}  // namespace

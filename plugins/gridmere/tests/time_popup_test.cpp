@@ -3,6 +3,7 @@
 // the screens, the procedure that the plug-in exports, and the look of the open grid.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "host/mantlet/menus.h"
 #include "runtime/ostra/host.h"
 #include "runtime/testkit/testkit.h"
+#include "plugins/gridmere/tests/grid_fixture.h"
 
 namespace {
 
@@ -338,6 +340,69 @@ TEST(TimeMenuExport, ThePluginExportsTheProcedure) {
   FreeMenu(menu);
   FreeRelocatableBlock(stub);
   gridmere::FreeTimeState(state);
+}
+
+}  // namespace
+
+namespace {
+
+// The time grid opened from a time-of-day cell through the host: the click on the cell's
+// arrow pops it up, and the time chosen with the same press lands in the host's array.
+class TimeCells : public GridTest {
+ protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    host().SetLongintArray("times", {9 * 3600 + 61, 20 * 3600});
+    ASSERT_EQ(Number("Gridmere.SetArrays(area; 1; 1; times)"), 0);
+    Run("Gridmere.SetColumnFormat(area; 1; \"&/2\"; 0; 0; 0; 0)");
+    Run("Gridmere.SetColumnWidths(area; 1; 1; 100)");
+    Run("array none: integer[0]\nGridmere.SetCellPopup(area; 1; 2; none; 0)");
+    Update();
+  }
+  // The press on the arrow of row `row` (from 1), moved through the grid's cells and
+  // released on the last; columns of the 12-hour grid: 0 AM/PM, 1 hours, 2 minutes.
+  void Press(int row, const std::vector<std::pair<int, int>>& cells, bool releaseOutside) {
+    const auto& a = Record();
+    int right = std::min<int>(a.columnLeft[0] + Column(0).width, a.listRect.right);
+    ShortPoint click = Global(right - 8, a.listRect.top + a.rowHeight * (row - 1) + a.rowHeight / 2);
+    std::vector<MouseScriptStep> steps{{2, click, 1, 0, 0}};
+    ShortPoint p = click;
+    for (auto [column, cellRow] : cells) {
+      p = ShortPoint{int16_t(click.v + 5 + 12 * (cellRow - 1) + 6), int16_t(click.h + 5 + 30 * column + 15)};
+      steps.push_back(MouseScriptStep{2, p, 1, 0, 0});
+    }
+    if (releaseOutside) p = ShortPoint{p.v, int16_t(click.h + 200)};
+    steps.push_back(MouseScriptStep{2, p, 1, 0, 0});
+    steps.push_back(MouseScriptStep{1, p, 0, 0, 0});
+    ScriptMousePath(steps.data(), int32_t(steps.size()));
+    for (int i = 0; i < 100 && MouseScriptTicksLeft() > 0; ++i) {
+      form().RunEvents(50);
+      host().AdvanceTicks(1);
+    }
+    form().RunEvents(50);
+  }
+};
+
+TEST_F(TimeCells, TheChosenTimeLandsInTheArray) {
+  struct Case {
+    int row;
+    std::vector<std::pair<int, int>> cells;
+    bool outside;
+    std::vector<int32_t> times;
+  } cases[] = {
+      // 9:01:01 AM opens on 9 AM and 0 minutes: PM, 2, 35 give 14:35.
+      {1, {{0, 2}, {1, 3}, {2, 8}}, false, {14 * 3600 + 35 * 60, 20 * 3600}},
+      // 8 PM: 12 and 55 give 12:55 PM.
+      {2, {{1, 1}, {2, 12}}, false, {14 * 3600 + 35 * 60, 12 * 3600 + 55 * 60}},
+      // Released outside: nothing changes.
+      {2, {{0, 1}, {2, 3}}, true, {14 * 3600 + 35 * 60, 12 * 3600 + 55 * 60}},
+      // Released where it was pressed: the time it opened on, to the 5 minutes.
+      {1, {}, false, {14 * 3600 + 35 * 60, 12 * 3600 + 55 * 60}},
+  };
+  for (const Case& c : cases) {
+    Press(c.row, c.cells, c.outside);
+    EXPECT_EQ(host().GetLongintArray("times"), c.times) << c.row;
+  }
 }
 
 }  // namespace
