@@ -157,6 +157,26 @@ Value click(Host& host, const std::vector<Value>& args, std::string& error) {
   return Value();
 }
 
+// press(h; v) / press(h; v; modifiers) / press(h; v; modifiers; ticks): the button goes down at
+// the point and stays down for the ticks (1 unless given); no release follows, so a loop that
+// tracks the press finds the script used up while the button is held.
+Value press(Host& host, const std::vector<Value>& args, std::string& error) {
+  ShortPoint p;
+  uint16_t mods;
+  uint32_t held = 1;
+  if (!count(args, 2, 4, "press", error) || !pointArgs(args, 0, &p, error) ||
+      !modifiersArg(args, 2, &mods, error) || (args.size() > 3 && !ticksArg(args, 3, &held, error)))
+    return Value();
+  takeClock(host);
+  MouseScriptStep step{};
+  step.ticks = held;
+  step.where = p;
+  step.buttonDown = 1;
+  step.modifiers = mods;
+  ScriptMousePath(&step, 1);
+  return Value();
+}
+
 // doubleclick(h; v) / doubleclick(h; v; modifiers): two clicks within the double-click interval.
 Value doubleClick(Host& host, const std::vector<Value>& args, std::string& error) {
   ShortPoint p;
@@ -286,6 +306,7 @@ void EndHostInput(Host& host) {
 
 void RegisterInputBuiltins(std::map<std::string, HostBuiltin>& table) {
   table["click"] = click;
+  table["press"] = press;
   table["doubleclick"] = doubleClick;
   table["drag"] = drag;
   table["presskey"] = pressKey;

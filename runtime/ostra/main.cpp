@@ -12,6 +12,7 @@
 // Plug-ins whose names start with "Test" load only when named with --plugin.
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -34,7 +35,19 @@
 namespace {
 
 // A loop that waited for input no one gives was answered as cancelled: say so.
-void noteCancelledLoop(const char* message) { fprintf(stderr, "ostra: %s\n", message); }
+// With --snapshot, a modal loop that the script leaves waiting is pictured before it is
+// cancelled, so that what it showed (a pop-up menu, a dialog) can be seen: DIR/waiting-N/.
+std::string gSnapshotDir;
+int gWaitingSnapshots = 0;
+
+void noteCancelledLoop(const char* message) {
+  fprintf(stderr, "ostra: %s\n", message);
+  if (gSnapshotDir.empty()) return;
+  std::string error;
+  mkdir(gSnapshotDir.c_str(), 0777);   // the folder of the final pictures, made when missing
+  ostra::SnapshotWindows(gSnapshotDir + "/waiting-" + std::to_string(++gWaitingSnapshots), error);
+  if (!error.empty()) fprintf(stderr, "ostra: %s\n", error.c_str());
+}
 
 int usage() {
   fprintf(stderr,
@@ -133,6 +146,7 @@ int main(int argc, char** argv) {
   // answered as cancelled.
   SetScriptExhaustedCancels(true);
   SetScriptExhaustedHandler(&noteCancelledLoop);
+  gSnapshotDir = snapshotDir;
 
   // Listing one plug-in's commands loads that one alone, whatever its name.
   if (listing && !commandsOf.empty() && names.empty()) names.push_back(commandsOf);

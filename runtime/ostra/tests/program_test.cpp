@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -183,6 +184,26 @@ TEST(Program, SnapshotSavesTheScreenAndEachWindow) {
   EXPECT_GE(back.first, 200);
   EXPECT_LT(back.first, 210);
   EXPECT_EQ(pngSize(dir + "/window-3.png").first, -1);
+}
+
+// A pop-up that the script leaves with the button held is pictured open, before the program
+// lets it go; the final pictures show the screen after it closed.
+TEST(Program, SnapshotPicturesALoopLeftWaiting) {
+  std::string dir = testing::TempDir() + "/program_test_waiting";
+  std::system(("rm -rf " + dir).c_str());
+  Outcome o = run(testkit::SourcePath("examples/grid_edit.ost") + " --snapshot " + dir);
+  EXPECT_EQ(o.status, 0) << o.output;
+  EXPECT_NE(o.output.find("answered as cancelled"), std::string::npos) << o.output;
+  EXPECT_NE(o.output.find("After the calendar:"), std::string::npos) << o.output;
+  auto bytes = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  std::string open = bytes(dir + "/waiting-1/screen.png"), closed = bytes(dir + "/screen.png");
+  EXPECT_GT(open.size(), 100u);
+  EXPECT_GT(closed.size(), 100u);
+  EXPECT_NE(open, closed);
+  EXPECT_TRUE(bytes(dir + "/waiting-2/screen.png").empty());
 }
 
 TEST(Program, UsageErrors) {
