@@ -606,6 +606,60 @@ TEST_F(GridFields, AMovedColumnTakesItsField) {
   EXPECT_EQ(TextShown(2, 2), "note 3");
 }
 
+TEST_F(GridFields, ACellTypedInIsSavedToItsRecord) {
+  MakePeople(40);
+  Run("method NoteTableChange(x)\n  print(\"saved \" & x)\nend\nvar log: text\n"
+      "method Entering(which; reason; editable)\n  log := log & reason & \"/\" & editable & \" \"\nend");
+  ShowAgeNameNote();
+  Run("Gridmere.SetEntryMethods(area; \"Entering\"; \"\")\nlist := area");
+  Update();
+  Run("Gridmere.SetScroll(area; 11; 1)");
+  auto serve = [this] {
+    for (int i = 0; i < 400 && MouseScriptTicksLeft() > 0; ++i) {
+      form().RunEvents(50);
+      host().AdvanceTicks(1);
+    }
+    form().RunEvents(50);
+  };
+  struct Case {
+    int column, row;     // 1-based, as host code names cells
+    const char* typed;
+    const char* field;
+    const char* stored;
+  } cases[] = {
+      {1, 12, "4321", "fAge", "4321"},
+      {2, 14, "Zed", "fName", "Zed"},
+      {3, 13, "a new note", "fNote", "a new note"},
+  };
+  for (const Case& c : cases) {
+    Run("Gridmere.GoToCell(area; " + std::to_string(c.column) + "; " + std::to_string(c.row) + ")");
+    form().Idle();
+    ASSERT_EQ(Record().editing, 1) << c.field;
+    Run(std::string("typetext(\"") + c.typed + "\")");
+    serve();
+    Run("presskey(\"tab\")");
+    serve();
+    Run("Gridmere.StopEntry(area)");
+    EXPECT_EQ(FieldOfRecord(c.row, c.field), c.stored) << c.field;
+  }
+  // Entered on request (6), then by the Tab that left it (2), the record editable (1) each time.
+  EXPECT_EQ(host().Eval("log"), "6/1 2/1 6/1 2/1 6/1 2/1 ");
+  EXPECT_NE(host().Output().find("saved People"), std::string::npos);
+  // The list shows what was typed, and so does a fresh load of the records.
+  EXPECT_EQ(LongintShown(0, 11), 4321);
+  Run("Gridmere.RefreshFields(area; 1)");
+  EXPECT_EQ(LongintShown(0, 11), 4321);
+  EXPECT_EQ(StringShown(1, 13), "Zed");
+  EXPECT_EQ(TextShown(2, 12), "a new note");
+  // A field of another table is never entered.
+  Run("t2 := newtable(\"Other\")\ng := newfield(t2; \"Code\"; \"longint\")");
+  ASSERT_EQ(Number("Gridmere.InsertFields(area; t2; 4; 1; g)"), 0);
+  Update();
+  Run("Gridmere.GoToCell(area; 4; 12)");
+  form().Idle();
+  EXPECT_EQ(Record().editing, 0);
+}
+
 TEST_F(GridFields, ADestroyedAreaFreesItsRecords) {
   MakePeople(40);
   ASSERT_EQ(Number("Gridmere.SetFields(area; t; 1; 3; fNote; fAge; fNote)"), 0);
@@ -633,7 +687,8 @@ TEST(GridFieldsExample, ShowsScrollsAndSortsATable) {
              "Scrolled far down (from row 30):\n  Saturn 4, 146 moons, record 30\n",
              "Sorted by moons, then name (from row 1):\n  Saturn 1, 146 moons, record 6\n"
              "  Saturn 2, 146 moons, record 14\n",
-             "The selection now starts with Saturn 1\n",
+             "The selection now starts with Saturn 1\nSaved a record of Planets\n",
+             "Saturn 2 now notes: the second of the sorted\n",
              "Records 9 to 12 (from row 1):\n  Jupiter 4, 95 moons, record 29\n"
              "  Jupiter 5, 95 moons, record 37\n  Uranus 1, 28 moons, record 7\n"
              "  Uranus 2, 28 moons, record 15\n"})
