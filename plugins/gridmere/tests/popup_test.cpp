@@ -835,4 +835,79 @@ TEST_F(PopupTest, ReferenceImagesOfOpenPopUps) {
   }
 }
 
+// --- through the area -----------------------------------------------------------------------------
+
+// A press on a cell's arrow opens its pop-up; the value chosen while the button is held lands
+// in the column's host array, for a value list, the calendar and the time grid.
+TEST_F(PopupTest, ChoosingFromACellsArrowSetsTheArray) {
+  host().SetTextArray("names", {"ant", "bee", "cat"});
+  host().SetDateArray("days", {{5, 3, 2024}, {1, 1, 2000}, {0, 0, 0}});
+  host().SetLongintArray("times", {0, 5820, 0});   // 1:37
+  ASSERT_EQ(Number("Gridmere.SetArrays(area; 1; 3; names; days; times)"), 0);
+  host().SetTextArray("choices", {"alpha", "beta", "gamma"});
+  Run("Gridmere.SetColumnWidths(area; 1; 3; 100; 100; 100)\n"
+      "Gridmere.SetColumnFormat(area; 3; \"&/2\"; 0; 0; 0; 0)\n"
+      "Gridmere.SetCellPopup(area; 1; 2; choices; 0)\n"
+      "Gridmere.SetCellPopup(area; 2; 3; choices; 0)\n"
+      "Gridmere.SetCellPopup(area; 3; 2; choices; 0)");
+  Update();
+  const auto& a = Record();
+  // The arrow of row 2 of a column (from 1), global.
+  const auto arrow = [&](int column) {
+    int16_t v = int16_t(a.listRect.top + a.rowHeight + a.rowHeight / 2);
+    int16_t h = int16_t(a.columnLeft[column - 1] + Column(column - 1).width - 10);
+    return Global(h, v);
+  };
+  const auto press = [&](const std::vector<Stop>& stops) {
+    ScriptPress(stops);
+    for (int i = 0; i < 20 && !MouseScriptUsedUp(); ++i) {
+      form().RunEvents(20);
+      host().AdvanceTicks(1);
+    }
+    form().RunEvents(20);
+    ResetInputScript();
+  };
+  // A value list: "bee" is not in it, so the list opens with its first item under the point.
+  ShortPoint at = arrow(1);
+  press({{at, 2}, {ItemPoint(at, 0, 3), 2}});
+  EXPECT_EQ(host().GetTextArray("names"), (std::vector<std::string>{"ant", "gamma", "cat"}));
+  // Released outside: nothing changes.
+  press({{at, 2}, {ShortPoint{int16_t(at.v + 200), at.h}, 2}});
+  EXPECT_EQ(host().GetTextArray("names"), (std::vector<std::string>{"ant", "gamma", "cat"}));
+  // The calendar, preset to the cell's date.
+  at = arrow(2);
+  CalendarGeometry g(CalendarGeometry::At(at));
+  press({{at, 2}, {g.Day(2000, 1, 15), 2}});
+  DateValue d = host().GetDateArray("days")[1];
+  EXPECT_EQ(d.day, 15);
+  EXPECT_EQ(d.month, 1);
+  EXPECT_EQ(d.year, 2000);
+  // The time grid, preset to the cell's time: released on its time line, the time it shows
+  // (a multiple of five minutes).
+  at = arrow(3);
+  ShortPoint line{int16_t(at.v + 5 + 150), int16_t(at.h + 5 + 45)};
+  press({{at, 2}, {line, 2}});
+  EXPECT_EQ(host().GetLongintArray("times")[1], 5700);
+}
+
+}  // namespace
+
+namespace {
+
+// The example works a value list and the calendar through the host's scripted mouse.
+TEST(GridPopupExample, ChoosesFromAListAndTheCalendar) {
+  UseVirtualClock(true);
+  ResetInputScript();
+  {
+    testkit::TestHost host{"Gridmere"};
+    ASSERT_EQ(host.Problems(), "");
+    ASSERT_EQ(host.RunFile(testkit::SourcePath("examples/grid_popup.ost")), "");
+    EXPECT_EQ(host.Output(),
+              "Fruits: Apple, Quince, Plum\n"
+              "Picked: 2026-05-03, 2026-05-09, 2026-05-20\n");
+  }
+  ResetInputScript();
+  UseVirtualClock(false);
+}
+
 }  // namespace
