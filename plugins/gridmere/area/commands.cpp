@@ -51,18 +51,6 @@ void ColumnRange1(const Params& p, int16_t* first, int16_t* count) {
   *count = int16_t(std::min<int32_t>(c, n - *first));
 }
 
-// C2 ranges: p2 below 1 is every column, otherwise the one column min(p2, n).
-void ColumnRange2(const Params& p, int16_t* first, int16_t* last) {
-  int16_t n = BoundColumns();
-  int16_t c = p.Integer(1);
-  if (c < 1) {
-    *first = 0;
-    *last = int16_t(n - 1);
-  } else {
-    *first = *last = int16_t(std::min<int16_t>(c, n) - 1);
-  }
-}
-
 void AfterColumnCountChange() {
   int16_t bound = BoundColumns();
   gArea->hiddenColumns = Clamp(gArea->hiddenColumns, 0, std::max<int16_t>(bound - 1, 0));
@@ -75,6 +63,17 @@ void AfterColumnCountChange() {
 }
 
 }  // namespace
+
+void ColumnRange2(const Params& p, int16_t* first, int16_t* last) {
+  int16_t n = BoundColumns();
+  int16_t c = p.Integer(1);
+  if (c < 1) {
+    *first = 0;
+    *last = int16_t(n - 1);
+  } else {
+    *first = *last = int16_t(std::min<int16_t>(c, n) - 1);
+  }
+}
 
 void RebuildRowStores() {
   ResetRowSelection();

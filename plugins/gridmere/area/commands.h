@@ -50,6 +50,10 @@ void RemoveColumnRange(int16_t position, int16_t count);
 // The row selection, the attribute stores and the cell selection made again for the row count.
 void RebuildRowStores();
 
+// The columns (0-based) a command's p2 names: below 1 every column, otherwise the one column
+// min(p2, n); last < first when there are none.
+void ColumnRange2(const Params& p, int16_t* first, int16_t* last);
+
 // The row count the bound arrays allow (32767 without columns).
 int32_t ArrayRowCount();
 // A variable by name: "name{3}" takes row 3 of a two-dimensional array; a leading 0xD7 or "<>"

@@ -57,9 +57,8 @@ void BooleanStyle(const Params& p) {
   ColumnRecord* c = Columns();
   int16_t n = BoundColumns();
   if (!c || n <= 0) return;
-  int16_t column = p.Integer(1);
-  int16_t first = column <= 0 ? int16_t(0) : int16_t(std::min(column, n) - 1);
-  int16_t last = column <= 0 ? int16_t(n - 1) : first;
+  int16_t first, last;
+  ColumnRange2(p, &first, &last);
   for (int16_t i = first; i <= last; ++i) c[i].booleanStyle = p.Integer(2);
 }
 
@@ -169,17 +168,8 @@ bool RunExitMethod(int reason) {
 // Values
 
 int32_t ElementBytesOfType(int32_t column) {
-  switch (ColumnType(column)) {
-    case kListReal:
-    case kListDouble: return 8;
-    case kListInteger: return 2;
-    case kListLongint:
-    case kListPicture: return 4;
-    case kListDate:
-    case kListText: return 6;
-    case kListString: return StringElementWidth(column);
-    default: return 0;
-  }
+  int32_t type = ColumnType(column);
+  return type == kListString ? StringElementWidth(column) : ElementSize(type);
 }
 
 // Array mode: element k is copied into element 0, so that host code finds the value from

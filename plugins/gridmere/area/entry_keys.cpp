@@ -87,9 +87,8 @@ void SetColumnFilter(const Params& p) {
   ColumnRecord* c = Columns();
   int16_t n = BoundColumns();
   if (text[0] == 0 || !c || n <= 0) return;
-  int16_t column = p.Integer(1);
-  int16_t first = column <= 0 ? int16_t(0) : int16_t(std::min(column, n) - 1);
-  int16_t last = column <= 0 ? int16_t(n - 1) : first;
+  int16_t first, last;
+  ColumnRange2(p, &first, &last);
   for (int16_t i = first; i <= last; ++i) BuildFilter(text, c[i].entryCharacters, &c[i].upperCaseEntry);
 }
 

@@ -41,9 +41,8 @@ void SetCellPopup(const Params& p) {
   ColumnRecord* c = Columns();
   int16_t n = BoundColumns();
   if (!c || n <= 0) return;
-  int16_t column = p.Integer(1);
-  int16_t first = column <= 0 ? int16_t(0) : int16_t(std::min(column, n) - 1);
-  int16_t last = column <= 0 ? int16_t(n - 1) : first;
+  int16_t first, last;
+  ColumnRange2(p, &first, &last);
   int16_t mode = p.Integer(2);
   const VariableRecord* source = p.Variable(3);
   BlockHandle menuSet = BlockHandle(uint32_t(p.Longint(4)));
@@ -140,7 +139,7 @@ bool LookUpVariable(const uint8_t* name, VariableRecord* out) {
   if (b.name[0] == 0) return false;
   VariableRecord rec{};
   b.pointer = &rec;
-  CallHostService(skip ? int16_t(125) : kServiceGetVariable, &b);
+  CallHostService(skip ? int16_t(125) : int16_t(kServiceGetVariable), &b);
   if (b.error != kHostNoError) return false;
   std::memcpy(out, &rec, 12);
   return true;
