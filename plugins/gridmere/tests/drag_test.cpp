@@ -580,7 +580,8 @@ TEST(GridDragExample, TwoRowsMoveFromTheStockIntoTheCart) {
   for (const char* line :
        {"Dropped on the cart at row 2, 2 rows\n",
         "Stock: Apples (120) Dates (480) Figs (600) Grapes (720)\n",
-        "Cart: Lemons (90) Bananas (240) Cherries (360) Melons (310)\n"})
+        "Cart: Lemons (90) Bananas (240) Cherries (360) Melons (310)\n",
+        "Fields shown: 0\n", "Deliveries: Lemons (9) Bananas (24) Cherries (36) Melons (31)\n"})
     EXPECT_NE(out.find(line), std::string::npos) << line << "in:\n" << out;
 }
 
