@@ -150,6 +150,7 @@ int16_t InstallColumns(int16_t position, bool insert, const ColumnBinding* found
     ResizeColumnBlock(n);
     return 5;
   }
+  EntryColumnsChanging(position, insert ? -1 : position + k - 1);
   ColumnRecord* c = Columns();
   if (insert) {
     MoveColumnRecords(position, position + k, n - position);
@@ -189,6 +190,7 @@ int16_t InstallColumns(int16_t position, bool insert, const ColumnBinding* found
 
 void RemoveColumnRange(int16_t position, int16_t count) {
   int16_t n = BoundColumns();
+  EntryColumnsChanging(position, -1);
   FreeOwnedPopupLists(position, position + count - 1);
   MoveColumnRecords(position + count, position, n - position - count);
   std::memmove(&gArea->arrayInfo[position], &gArea->arrayInfo[position + count],

@@ -637,6 +637,11 @@ void BeginEntry(int32_t column, int32_t row, int reason) {
       b.editColumn = b.editRow = -1;
       return;
     }
+    // The method removed or moved the cell's column.
+    if (b.editColumn != column) {
+      b.editColumn = b.editRow = -1;
+      return;
+    }
     OpenEditor(column, row, reason);
     return;
   }
@@ -684,6 +689,11 @@ void PopupEntry(int32_t column, int32_t row, ShortPoint where, bool fresh) {
   RunEntryMethod(reason, fieldMode, editable);
   if (!gArea) return;
   ClearRequests();
+  // The method removed or moved the cell's column.
+  if (fresh ? gArea->editColumn != column : !gArea->editing) {
+    if (fresh) gArea->editColumn = gArea->editRow = -1;
+    return;
+  }
   if (fieldMode && !editable) {
     if (fresh) gArea->editColumn = gArea->editRow = -1;
     return;
@@ -845,6 +855,17 @@ void EntryAreaDestroyed() {
   DisposeEditor();
   if (gArea->loadedText && IsValidBlock(gArea->loadedText)) FreeRelocatableBlock(gArea->loadedText);
   gArea->loadedText = 0;
+}
+
+void EntryColumnsChanging(int32_t first, int32_t last) {
+  if (!gArea) return;
+  ListAreaRecord& a = *gArea;
+  if (a.editColumn < 0 || a.editColumn < first || (last >= 0 && a.editColumn > last)) return;
+  if (a.editing) {
+    DisposeEditor();
+  } else {
+    a.editColumn = a.editRow = -1;
+  }
 }
 
 bool EntryEventFirst(AreaEvent* event) {

@@ -58,6 +58,10 @@ void EntryIdle();
 bool EntryFocusLost();
 // The area is destroyed: an open editor goes without the exit method.
 void EntryAreaDestroyed();
+// Bound columns `first` to `last` (0-based; -1 for every column after `first`) are about to be
+// removed, replaced or moved: an editor open in one of them goes without the exit method and
+// without writing its text, and an entry whose method is running stops.
+void EntryColumnsChanging(int32_t first, int32_t last);
 
 // The area procedure's routing while a cell is edited. First: edit commands, menu enabling,
 // the cursor and the loss of the focus go to the editor; true when the event was used up.

@@ -626,6 +626,67 @@ TEST_F(CellEntry, ExitMethodThatRebindsTheColumns) {
   SetMoveBlocksOnResize(false);
 }
 
+// Host code that removes the edited column, or moves it by inserting or removing columns before
+// it, while the cell is entered or edited: the editor closes without writing its text anywhere,
+// and no other column takes the typed value.
+TEST_F(CellEntry, EditedColumnRemovedOrMovedByHostCode) {
+  SetMoveBlocksOnResize(true);
+  struct Case {
+    int when;   // 1 entry method, 2 exit method (which refuses), 0 host code while editing
+    std::string change;
+    int column;
+  } cases[] = {
+      {1, "Gridmere.RemoveColumns(area; 2; 8)", 7},
+      {1, "Gridmere.RemoveColumns(area; 7; 1)", 7},
+      {1, "Gridmere.InsertArrays(area; 1; 1; counts)", 2},
+      {0, "Gridmere.RemoveColumns(area; 2; 8)", 7},
+      {0, "Gridmere.RemoveColumns(area; 1; 1)", 2},
+      {0, "Gridmere.InsertArrays(area; 1; 1; names)", 2},
+      {0, "Gridmere.SetArrays(area; 2; 1; names)", 2},
+      {2, "Gridmere.RemoveColumns(area; 2; 8)", 7},
+      {2, "Gridmere.InsertArrays(area; 1; 1; names)", 2},
+  };
+  std::string body = "method Change()\n";
+  for (size_t i = 0; i < std::size(cases); ++i)
+    body += "  if pick = " + std::to_string(i + 1) + "\n    " + cases[i].change + "\n  end\n";
+  Run("var pick, when: longint\nwhen := 0");
+  Run(body + "end");
+  Run("method Entering(which; reason)\n  if when = 1\n    Change()\n  end\nend");
+  Run("method Leaving(which; reason)\n  if when = 2\n    Change()\n  end\n  return when <> 2\nend");
+  Run("Gridmere.SetEntryMethods(area; \"Entering\"; \"Leaving\")");
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.change + " when " + std::to_string(c.when));
+    host().SetTextArray("names", {"Pears", "Apples", "Plums"});
+    host().SetIntegerArray("counts", {7, 8, 9});
+    host().SetStringArray("codes", {"ab", "cd", "ef"}, 6);
+    ASSERT_EQ(Number("Gridmere.SetArrays(area; 1; 9; names; prices; counts; totals; days; times; "
+                     "codes; done; pics)"),
+              0);
+    if (Record().columnCount > 9) Run("Gridmere.RemoveColumns(area; 10; 9)");
+    ASSERT_EQ(Record().columnCount, 9);
+    Update();
+    Run("when := " + std::to_string(c.when) + "\npick := " + std::to_string(i + 1));
+    Enter(c.column, 1);
+    if (c.when != 1) {
+      ASSERT_EQ(EditCell(), std::to_string(c.column) + ",1");
+      Type("77");
+      if (c.when == 0) Run("Change()");
+      else Key("tab");
+    }
+    EXPECT_EQ(EditCell(), "0,0");
+    Update();
+    Type("5");
+    Key("tab");
+    Run("when := 0\nGridmere.StopEntry(area)");
+    for (const char* value : {"names[1]", "prices[1]", "counts[1]", "codes[1]"})
+      EXPECT_NE(host().Eval(value), "775") << value;
+    EXPECT_EQ(host().Eval("names[1]"), "Pears");
+    EXPECT_EQ(host().Eval("counts[1]"), "7");
+  }
+  SetMoveBlocksOnResize(false);
+}
+
 }  // namespace
 
 namespace {
