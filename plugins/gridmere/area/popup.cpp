@@ -358,6 +358,16 @@ void MenuSetPopup(BlockHandle set, ShortPoint global) {
 
 // --- the value list ---------------------------------------------------------------------------
 
+// The text of element `element` (from 1) of a Text list the list still holds.
+std::string ListText(const ValueList& list, int32_t element) {
+  BlockLock lock(list.data);
+  TextValue t;
+  std::memcpy(&t, lock.bytes() + int64_t(element) * 6, 6);
+  if (!t.handle || t.length <= 0 || !IsValidBlock(t.handle)) return std::string();
+  int32_t n = std::min<int32_t>(t.length, GetRelocatableBlockSize(t.handle));
+  return std::string(static_cast<const char*>(BlockData(t.handle)), size_t(std::max(n, 0)));
+}
+
 bool ValueListPopup(int32_t column, ShortPoint global, const std::string& current,
                     std::string* chosen) {
   ColumnRecord& col = Columns()[column];
@@ -424,9 +434,16 @@ bool ValueListPopup(int32_t column, ShortPoint global, const std::string& curren
   // Read back with an empty format, so that the editor's text reads as the value again; the
   // list is checked once more, as everything else of it.
   if (item > UsableListCount(list)) return false;
+  if (list.type == kListText) {   // the whole text, not the part that an item shows
+    *chosen = ListText(list, item);
+    return true;
+  }
   uint8_t empty[1] = {0}, text[256];
   FormatListValue(list, item - 1, empty, text);
   *chosen = FromPascal(text);
+  // A real reads back with the area's decimal separator, as the editor's own text does.
+  if ((type == kListReal || type == kListDouble) && separator != '.')
+    std::replace(chosen->begin(), chosen->end(), '.', char(separator));
   return true;
 }
 

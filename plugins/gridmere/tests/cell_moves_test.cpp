@@ -177,4 +177,39 @@ TEST_F(CellMoves, PopupChoicesLandInTheArray) {
   }
 }
 
+// A value chosen from a list lands in the array whole: a real as that real, whichever decimal
+// separator the area reads, and a text longer than a menu item shows as all of it.
+TEST_F(CellMoves, PopupChoicesLandWhole) {
+  host().SetRealArray("r", {0, 0, 0});
+  ASSERT_EQ(Number("Gridmere.SetArrays(area; 1; 3; a; r; n)"), 0);
+  Run("Gridmere.SetColumnWidths(area; 1; 3; 100; 100; 100)");
+  Update();
+  const std::string longText = std::string(200, 'x') + std::string(120, 'y');
+  host().SetRealArray("sizes", {1.5, 2.25, -3});
+  host().SetTextArray("texts", {"short", longText});
+  Run("Gridmere.SetCellPopup(area; 2; 3; sizes; 0)");
+  Run("Gridmere.SetCellPopup(area; 1; 3; texts; 0)");
+  struct Case {
+    const char* separator;
+    int column, row, item;
+    double real;        // column 2
+    std::string text;   // column 1
+  } cases[] = {
+      {".", 2, 1, 2, 2.25, ""},
+      {",", 2, 2, 2, 2.25, ""},
+      {",", 2, 3, 1, 1.5, ""},
+      {".", 1, 1, 2, 0, longText},
+      {".", 1, 2, 1, 0, "short"},
+  };
+  for (const Case& c : cases) {
+    Run(std::string("Gridmere.SetEntryOptions(area; 1; 0; 0; 0; 0; \"") + c.separator + "\")");
+    ChooseFromArrow(c.column, c.row, c.item);
+    if (c.column == 2)
+      EXPECT_EQ(host().GetRealArray("r")[size_t(c.row - 1)], c.real) << c.separator << " " << c.row;
+    else
+      EXPECT_EQ(host().GetTextArray("a")[size_t(c.row - 1)], c.text) << c.row;
+    EXPECT_EQ(Record().editing, 0) << c.separator;
+  }
+}
+
 }  // namespace
