@@ -184,6 +184,10 @@ void LibraryDrag(int kind, AreaEvent* event, int16_t column, int16_t row) {
   FreeRegion(region);
   SetCurrentArea(source);
   if (!gArea) return;
+  // Host code run by the handlers may have resized or declared anew the bound arrays: what is
+  // known of their elements is read again (each lock let go and taken back, so none is lost).
+  UnlockColumnArrays();
+  LockColumnArrays();
   ListAreaRecord& a = *gArea;
   if (error != 0 || result.area == 0 || result.process == 0) return;
   if (kind != kColumns) a.dragSourceRow = row;

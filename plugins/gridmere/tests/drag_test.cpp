@@ -286,6 +286,37 @@ TEST_F(GridDrag, ALibraryDropOnItsOwnAreaMovesTheRow) {
   }
 }
 
+// Host code that runs while the library follows the mouse (here as the window hears the drag
+// leave, the last message before the drop) may shrink or declare anew the array being dragged;
+// the drop on the area itself then moves no element the array no longer holds.
+TEST_F(GridDrag, ArraysChangedDuringALibraryDragAreReadAgainBeforeTheMove) {
+  OpenForm(kAreaRect);
+  struct Case {
+    const char* code;
+    std::vector<std::string> after;
+  } cases[] = {
+      {"resize(a; 2)", {"a1", "a2"}},
+      {"array a: text[3]\na[1] := \"n1\"\na[2] := \"n2\"\na[3] := \"n3\"", {"n1", "n2", "n3"}},
+  };
+  for (auto& c : cases) {
+    Bind("area", "a", 5);
+    Run("Gridmere.SetSendFlavours(area; 1; \"ROWS\")\nGridmere.SetAcceptFlavours(area; 1; \"rows\")");
+    Update();
+    host().SetLongint("GRQEvt", 0);
+    bool ran = false;
+    WatchTracking([&](int16_t message) {
+      if (message != kDragLeaveWindow || ran) return;
+      ran = true;
+      Run(c.code);
+    });
+    DragPath(RowPoint(index_, 0), RowPoint(index_, 3));
+    lib_.removeTracking(TestTracking, form().window());
+    EXPECT_TRUE(ran) << c.code;
+    EXPECT_EQ(Texts("a"), c.after) << c.code;
+    EXPECT_EQ(Event(), "-5") << c.code;
+  }
+}
+
 // While the drag passes over the second area its insertion mark shows; once the drag ended
 // outside every area the window holds the pixels it held before.
 TEST_F(GridDrag, DropFeedbackLeavesThePixelsAsTheyWere) {
