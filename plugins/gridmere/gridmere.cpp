@@ -25,17 +25,6 @@ const uint8_t kMapName[] = "\x0DGridmere\xAA map";
 uintptr_t SaveCurrentArea() { return gAreaHandle; }
 void RestoreCurrentArea(uintptr_t token) { SetCurrentArea(BlockHandle(token)); }
 
-void StartAlert() {
-  uint8_t text[256];
-  GetListString(6, 7, text);
-  if (text[0] == 0) {
-    static const char kText[] = "There is not enough memory for the list area.";
-    text[0] = uint8_t(sizeof kText - 1);
-    std::memcpy(text + 1, kText, sizeof kText - 1);
-  }
-  ShowMessageAlert(text);
-}
-
 void Start(void** params, intptr_t* data) {
   SetListMapName(kMapName);
   SetHostCallGuard(&SaveCurrentArea, &RestoreCurrentArea);
@@ -44,7 +33,7 @@ void Start(void** params, intptr_t* data) {
   *data = 0;
   BlockHandle h = AllocZeroedRelocatableBlock(int32_t(sizeof(ListPluginGlobals)));
   if (!h) {
-    StartAlert();
+    MemoryAlert();
     return;
   }
   *data = intptr_t(h);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "area/attributes.h"
+#include "area/drawing.h"
 #include "area/field_mode.h"
 #include "area/popup.h"
 #include "cell_text.h"
@@ -17,14 +18,6 @@ namespace gridmere {
 namespace {
 
 ShortRect gClip{-32768, -32768, 32767, 32767};
-
-ShortRect Intersect(const ShortRect& a, const ShortRect& b) {
-  ShortRect r{std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom),
-              std::min(a.right, b.right)};
-  if (r.bottom < r.top) r.bottom = r.top;
-  if (r.right < r.left) r.right = r.left;
-  return r;
-}
 
 // The element slot of a row, or null when the column's data does not reach it.
 const uint8_t* ElementSlot(int16_t column, int16_t row, int32_t* element) {

@@ -12,6 +12,14 @@
 
 namespace gridmere {
 
+ShortRect Intersect(const ShortRect& a, const ShortRect& b) {
+  ShortRect r{std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom),
+              std::min(a.right, b.right)};
+  if (r.bottom < r.top) r.bottom = r.top;
+  if (r.right < r.left) r.right = r.left;
+  return r;
+}
+
 namespace {
 
 // Set while a whole update draws: the list is erased in its background right after the frame,
@@ -43,14 +51,6 @@ class SavedColours {
   RGBColor fore_{0, 0, 0};
   RGBColor back_{0xFFFF, 0xFFFF, 0xFFFF};
 };
-
-ShortRect Intersect(const ShortRect& a, const ShortRect& b) {
-  ShortRect r{std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom),
-              std::min(a.right, b.right)};
-  if (r.bottom < r.top) r.bottom = r.top;
-  if (r.right < r.left) r.right = r.left;
-  return r;
-}
 
 // A line of the 1 x 1 pen from (h1, v1) to (h2, v2); straight lines are painted as the thin
 // rectangles they cover, which is what the pen would paint, in one call.

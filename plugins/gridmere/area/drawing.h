@@ -8,6 +8,9 @@
 
 namespace gridmere {
 
+// The common part of two rectangles; where they do not meet, an empty rectangle at the edge.
+ShortRect Intersect(const ShortRect& a, const ShortRect& b);
+
 void DrawFrameLines(const ShortRect& rect);
 void DrawFocusFrame(const ShortRect& rect);
 void DrawHeader();

@@ -65,17 +65,6 @@ void ApplyAreaDefaults(ListAreaRecord& a) {
   a.dropMargin = 30;
 }
 
-void MemoryAlert() {
-  uint8_t text[256];
-  GetListString(6, 7, text);
-  if (text[0] == 0) {
-    static const char kText[] = "There is not enough memory for the list area.";
-    text[0] = uint8_t(sizeof kText - 1);
-    std::memcpy(text + 1, kText, sizeof kText - 1);
-  }
-  ShowMessageAlert(text);
-}
-
 void Create(AreaEvent* event, const uint8_t* name, int32_t* handleVar) {
   if (!handleVar) return;
   BlockHandle h = AllocZeroedRelocatableBlock(AreaRecordSize(2));
@@ -554,6 +543,18 @@ void PlatformEvent(AreaEvent* event, const ShortRect* rect) {
 }
 
 }  // namespace
+
+void MemoryAlert() {
+  uint8_t text[256];
+  GetListString(6, 7, text);
+  if (text[0] == 0) {
+    static const char kText[] = "There is not enough memory for the list area.";
+    text[0] = uint8_t(sizeof kText - 1);
+    std::memcpy(text + 1, kText, sizeof kText - 1);
+  }
+  ShowMessageAlert(text);
+}
+
 
 void Notify() {
   if (!gArea) return;

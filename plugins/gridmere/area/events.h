@@ -12,6 +12,8 @@ namespace gridmere {
 // Selector 1: params[0] the AreaEvent, [1] the rectangle, [2] the area's name, [3] the
 // longint variable holding the area's handle.
 void AreaProcedure(void** params);
+// The alert of a list area that could not get the memory it needs.
+void MemoryAlert();
 
 // Posts the notification keystroke; the caller stored the code in eventCode first.
 void Notify();

@@ -79,10 +79,8 @@ void ListFont() {
   SetTextStyle(0);
 }
 
-void DrawColumnList() {
-  const ShortRect& list = ItemRect(kItemColumns);
-  RGBColor fore, back;
-  SaveColors(&fore, &back);
+// A list box erased and framed, black on white, ready for its rows in the list font.
+void BeginListBox(const ShortRect& list) {
   RGBColor white{0xFFFF, 0xFFFF, 0xFFFF}, black{0, 0, 0};
   SetForeColorRGB(&black);
   SetBackColorRGB(&white);
@@ -90,6 +88,13 @@ void DrawColumnList() {
   EraseRectArea(&list);
   FrameRectangle(&list);
   ListFont();
+}
+
+void DrawColumnList() {
+  const ShortRect& list = ItemRect(kItemColumns);
+  RGBColor fore, back;
+  SaveColors(&fore, &back);
+  BeginListBox(list);
   int16_t first = BarValue();
   for (int16_t r = 0; r < kListRows && first + r < DisplayedColumns(); ++r) {
     int16_t column = int16_t(first + r);
@@ -115,13 +120,7 @@ void DrawLevelList() {
   const ShortRect& list = ItemRect(kItemLevels);
   RGBColor fore, back;
   SaveColors(&fore, &back);
-  RGBColor white{0xFFFF, 0xFFFF, 0xFFFF}, black{0, 0, 0};
-  SetForeColorRGB(&black);
-  SetBackColorRGB(&white);
-  ResetPen();
-  EraseRectArea(&list);
-  FrameRectangle(&list);
-  ListFont();
+  BeginListBox(list);
   SetClipRect(&list);
   for (int16_t k = 0; k < gDialog.levelCount; ++k) {
     int16_t top = int16_t(list.top + k * kRowHeight);
