@@ -614,6 +614,17 @@ Status OpenFileRefStream(const ToolkitFileRef& ref, const char* mode,
   return 0;
 }
 
+Status ReadWholeFile(const ToolkitFileRef& file, std::string* out) {
+  std::unique_ptr<FileRefStream> in;
+  if (Status s = OpenFileRefStream(file, "rb", &in)) return s;
+  uint8_t buffer[4096];
+  int64_t n;
+  while ((n = in->Read(buffer, sizeof buffer)) > 0) out->append(reinterpret_cast<char*>(buffer), size_t(n));
+  Status s = in->error();
+  Status c = in->Close();
+  return s ? s : c;
+}
+
 Status StreamLength(FileRefStream& stream, int32_t* length) {
   *length = 0;
   if (stream.error()) return stream.error();

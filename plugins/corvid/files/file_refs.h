@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "host/mantlet/files.h"
 #include "host/ostra.h"
@@ -115,6 +116,8 @@ class FileRefStream final : public ByteSource, public ByteSink {
 // at the end. The file must exist. No stream: 10083.
 Status OpenFileRefStream(const ToolkitFileRef& ref, const char* mode,
                          std::unique_ptr<FileRefStream>* out);
+// Appends the whole file to *out.
+Status ReadWholeFile(const ToolkitFileRef& file, std::string* out);
 // The length, the mark kept where it was; a failure answers 0 and the stream's error flag.
 Status StreamLength(FileRefStream& stream, int32_t* length);
 

@@ -57,17 +57,6 @@ void setElement(HostArray* array, int32_t index, const void* value, size_t size)
 
 int32_t clampSize(uint64_t size) { return size > 0x7FFFFFFFu ? 0x7FFFFFFF : int32_t(size); }
 
-Status readWholeFile(const ToolkitFileRef& file, std::string* out) {
-  std::unique_ptr<FileRefStream> in;
-  if (Status s = OpenFileRefStream(file, "rb", &in)) return s;
-  uint8_t buffer[4096];
-  int64_t n;
-  while ((n = in->Read(buffer, sizeof buffer)) > 0) out->append(reinterpret_cast<char*>(buffer), size_t(n));
-  Status s = in->error();
-  Status c = in->Close();
-  return s ? s : c;
-}
-
 // With a window, when the command asks for one.
 struct ShownProgress {
   ProgressWindow pw;
@@ -317,7 +306,7 @@ Status CommandFtpList(ToolkitContext* context, void** params, ResultCell*) {
   if (!s) s = CreateTempFile(&temp);
   std::string listing;
   if (!s) s = FtpListToFile(session, path.c_str(), context->timeoutSeconds, temp);
-  if (!s) s = readWholeFile(temp, &listing);
+  if (!s) s = ReadWholeFile(temp, &listing);
   ReleaseFileRef(&temp);
   DateValue today = TodayDate();
   int32_t count = 0;

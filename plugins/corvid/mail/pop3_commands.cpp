@@ -50,17 +50,6 @@ void setLongint(HostArray* array, int32_t index, int32_t value) {
 }
 
 
-Status readWholeFile(const ToolkitFileRef& file, std::string* out) {
-  std::unique_ptr<FileRefStream> in;
-  if (Status s = OpenFileRefStream(file, "rb", &in)) return s;
-  uint8_t buffer[4096];
-  int64_t n;
-  while ((n = in->Read(buffer, sizeof buffer)) > 0) out->append(reinterpret_cast<char*>(buffer), size_t(n));
-  Status s = in->error();
-  Status c = in->Close();
-  return s ? s : c;
-}
-
 }  // namespace
 
 Status CommandPop3Login(ToolkitContext* context, void** params, ResultCell*) {
@@ -250,7 +239,7 @@ Status CommandPop3MessageText(ToolkitContext* context, void** params, ResultCell
   if (s) return s;
   s = Pop3Retrieve(session, false, uint32_t(number), file, Pop3MessageBound(announced), keep + 1);
   std::string message;
-  if (!s) s = readWholeFile(file, &message);
+  if (!s) s = ReadWholeFile(file, &message);
   ReleaseFileRef(&file);
   if (s) return s;
   if (context->stripLinefeeds) {
@@ -374,7 +363,7 @@ Status CommandPop3FindUniqueId(ToolkitContext* context, void** params, ResultCel
   if (s) return s;
   s = Pop3UidList(session, file);
   std::string list;
-  if (!s) s = readWholeFile(file, &list);
+  if (!s) s = ReadWholeFile(file, &list);
   ReleaseFileRef(&file);
   if (s) return s;
   size_t at = 0;
